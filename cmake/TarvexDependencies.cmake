@@ -1,0 +1,12 @@
+# Third-party packages, all from the distribution (see scripts/setup).
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+find_package(ICU REQUIRED COMPONENTS uc i18n)
+find_package(CLI11 QUIET)
+find_package(nlohmann_json 3.10 REQUIRED)
+if(TARVEX_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(TARVEX_BUILD_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,49 @@
+// The machine the OS stand-ins answer for. A source bundles the providers behind the stand-ins:
+// named kernel values, virtual-memory statistics, the device registry, the user defaults and the
+// main bundle's resource folders. It is filled from the live Linux machine (the default), from a
+// saved snapshot folder of a real Mac, or by a test. Nothing above src/os/ knows which is active.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace tvx::os {
+
+class KernelValues;
+class VMStatistics;
+class Registry;
+class UserDefaults;
+
+class Source {
+ public:
+  // A missing provider behaves as the platform call failing.
+  std::shared_ptr<KernelValues> kernelValues;
+  std::shared_ptr<VMStatistics> vmStatistics;
+  std::shared_ptr<UserDefaults> userDefaults;
+  // Folders searched, in order, for the main bundle's resources (the pci.ids database).
+  std::vector<std::filesystem::path> resourceDirs;
+
+  // The registry is built on first use: reading a whole sysfs tree or a large dump is not work
+  // for library load time.
+  void setRegistryFactory(std::function<std::shared_ptr<Registry>()> factory);
+  void setRegistry(std::shared_ptr<Registry> registry);
+  std::shared_ptr<Registry> registry();
+
+ private:
+  std::mutex registryMutex_;
+  std::function<std::shared_ptr<Registry>()> registryFactory_;
+  std::shared_ptr<Registry> registry_;
+  bool registryBuilt_ = false;
+};
+
+// The active source: the live machine below "/" until another one is installed.
+std::shared_ptr<Source> activeSource();
+void setActiveSource(std::shared_ptr<Source> source);
+
+// The live Linux machine, every path read below root. Defined by the Linux source.
+std::shared_ptr<Source> makeLiveSource(const std::filesystem::path& root = "/");
+
+}  // namespace tvx::os

@@ -1,0 +1,51 @@
+// tarvex: prints what Tarvex finds out about this machine, or about a Mac from its saved dumps.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli_context.h"
+#include "commands.h"
+#include "os/snapshot/snapshot_source.h"
+
+namespace {
+
+// Every subcommand, in the order that `tarvex --help` lists them.
+const std::vector<tarvex_cli::CommandAdder> kCommands = {
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"tarvex - system information of this machine, or of a Mac from its saved dumps"};
+  app.fallthrough();
+  tarvex_cli::GlobalOptions options;
+  app.add_flag("--json", options.json, "Print JSON instead of text");
+  app.add_option("--snapshot", options.snapshot, "Read a Mac snapshot folder instead of this machine")
+      ->type_name("DIR");
+
+  std::vector<tarvex_cli::Command> commands;
+  for (auto add : kCommands) commands.push_back(add(app, options));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+
+  if (options.snapshot) {
+    std::string error;
+    auto source = tvx::os::loadSnapshot(*options.snapshot, error);
+    if (!source) {
+      std::cerr << "tarvex: " << error << '\n';
+      return 2;
+    }
+    tvx::os::setActiveSource(source);
+  }
+
+  for (auto& command : commands)
+    if (command.app->parsed()) return command.run();
+  std::cout << app.help();
+  return 0;
+}
