@@ -5,21 +5,21 @@
 
 namespace tvx::os {
 
-void Source::setRegistryFactory(std::function<std::shared_ptr<Registry>()> factory) {
+void Source::setRegistryFactory(std::function<std::shared_ptr<const Registry>()> factory) {
   std::lock_guard lock(registryMutex_);
   registryFactory_ = std::move(factory);
   registry_.reset();
   registryBuilt_ = false;
 }
 
-void Source::setRegistry(std::shared_ptr<Registry> registry) {
+void Source::setRegistry(std::shared_ptr<const Registry> registry) {
   std::lock_guard lock(registryMutex_);
   registryFactory_ = nullptr;
   registry_ = std::move(registry);
   registryBuilt_ = true;
 }
 
-std::shared_ptr<Registry> Source::registry() {
+std::shared_ptr<const Registry> Source::registry() {
   std::lock_guard lock(registryMutex_);
   if (!registryBuilt_) {
     if (registryFactory_) registry_ = registryFactory_();

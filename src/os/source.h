@@ -28,14 +28,14 @@ class Source {
 
   // The registry is built on first use: reading a whole sysfs tree or a large dump is not work
   // for library load time.
-  void setRegistryFactory(std::function<std::shared_ptr<Registry>()> factory);
-  void setRegistry(std::shared_ptr<Registry> registry);
-  std::shared_ptr<Registry> registry();
+  void setRegistryFactory(std::function<std::shared_ptr<const Registry>()> factory);
+  void setRegistry(std::shared_ptr<const Registry> registry);
+  std::shared_ptr<const Registry> registry();
 
  private:
   std::mutex registryMutex_;
-  std::function<std::shared_ptr<Registry>()> registryFactory_;
-  std::shared_ptr<Registry> registry_;
+  std::function<std::shared_ptr<const Registry>()> registryFactory_;
+  std::shared_ptr<const Registry> registry_;
   bool registryBuilt_ = false;
 };
 

@@ -1,0 +1,45 @@
+// Fault injection for the OS stand-ins: a test makes a chosen call fail with a chosen status, so
+// that every error path of the library above can be walked without a broken machine.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace tvx::os::faults {
+
+enum class Call : uint8_t {
+  IOMasterPort,
+  IOServiceMatching,
+  IOServiceGetMatchingService,
+  IOServiceGetMatchingServices,
+  IOIteratorNext,
+  IORegistryEntryFromPath,
+  IORegistryEntryCreateCFProperties,
+  IORegistryEntryCreateCFProperty,
+  IORegistryEntryGetParentEntry,
+  IORegistryEntryGetChildEntry,
+  IORegistryEntryGetName,
+  IORegistryEntryGetRegistryEntryID,
+  IOObjectCopyClass,
+  HostStatistics,
+  DictionaryCreate,  // making a new dictionary (the MAC address query's inner matching dictionary)
+};
+
+// From now on, `call` succeeds `skip` more times and then fails with `status`, `times` times in a
+// row (-1: for good). A call that answers a handle or a value answers 0 or nothing when it fails.
+void inject(Call call, int32_t status, int skip = 0, int times = -1);
+void clear(Call call);
+void clearAll();
+
+// Consulted by each stand-in call: the status to fail with, or nothing to go ahead.
+std::optional<int32_t> check(Call call);
+
+// Clears every fault when it goes out of scope.
+struct ScopedFaults {
+  ScopedFaults() = default;
+  ~ScopedFaults() { clearAll(); }
+  ScopedFaults(const ScopedFaults&) = delete;
+  ScopedFaults& operator=(const ScopedFaults&) = delete;
+};
+
+}  // namespace tvx::os::faults
