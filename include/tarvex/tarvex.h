@@ -2,3 +2,7 @@
 #pragma once
 
 #include <tarvex/values.h>
+#include <tarvex/types.h>
+#include <tarvex/version.h>
+#include <tarvex/errors.h>
+#include <tarvex/common.h>

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace tvx::os {
@@ -16,6 +18,13 @@ class KernelValues {
   virtual ~KernelValues() = default;
   virtual int read(std::string_view name, void* buffer, size_t* size) = 0;
 };
+
+// Answers a read from a value's bytes as the platform does: a probe (no buffer) reports the size;
+// a buffer gets what fits, and one smaller than the value fails with ENOMEM after the partial copy.
+int answerKernelValue(std::span<const uint8_t> value, void* buffer, size_t* size);
+
+// Answers a read of a name the machine does not publish: -1 with ENOENT.
+int answerUnknownKernelValue();
 
 // The platform call. New values are never written: a non-null newValue fails with EPERM.
 int sysctlbyname(const char* name, void* oldValue, size_t* oldSize, const void* newValue, size_t newSize);

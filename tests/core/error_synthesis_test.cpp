@@ -1,0 +1,92 @@
+// The error objects the synthesizers make: their domain, code and user-info entries.
+#include <gtest/gtest.h>
+
+#include <tarvex/common.h>
+#include <tarvex/errors.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "os/mach_error.h"
+
+namespace {
+
+using tvx::NSLocalizedDescriptionKey;
+using tvx::NSLocalizedFailureReasonErrorKey;
+using tvx::NSUnderlyingErrorKey;
+
+std::string textAt(const tvx::ErrorRef& error, const std::string& key) {
+  const tvx::Value* v = tvx::lookup(&error->userInfo(), key);
+  return v && v->asString() ? *v->asString() : "<not a text>";
+}
+
+// Without extras an error object holds exactly the code's explanation and recovery text.
+TEST(SynthesizeError, SuccessHoldsOnlyItsTwoTexts) {
+  auto error = synthesizeError(TarvexErrorSuccess);
+  EXPECT_EQ(error->domain(), TVXErrorDomain);
+  EXPECT_EQ(error->code(), 0);
+  EXPECT_EQ(error->userInfo().size(), 2u);
+  EXPECT_EQ(textAt(error, NSLocalizedDescriptionKey), "Nothing bad happened while performing the last operation");
+  EXPECT_EQ(textAt(error, NSLocalizedFailureReasonErrorKey), "Nothing to recover from");
+}
+
+TEST(SynthesizeError, DescriptionIsTheExplanationNotTheShortName) {
+  auto error = synthesizeError(TarvexErrorNoMasterPort);
+  EXPECT_EQ(error->localizedDescription(), TVX_Common::errorToExplanation(1));
+  EXPECT_NE(error->localizedDescription(), TVX_Common::errorToString(1));
+}
+
+// A code without texts cannot have absent texts stored, so it gets no text entries.
+TEST(SynthesizeError, CodeWithoutTextsHasNoTextEntries) {
+  auto error = synthesizeError(TarvexErrorUnknownState);
+  EXPECT_EQ(error->code(), 65534);
+  EXPECT_TRUE(error->userInfo().empty());
+}
+
+TEST(SynthesizeErrorWithObjectAndKey, AddsTheCallersEntryUnchanged) {
+  auto error = synthesizeErrorWithObjectAndKey(TarvexErrorComponentNotAvailable, "SMC", "Component");
+  EXPECT_EQ(error->code(), 2);
+  EXPECT_EQ(error->userInfo().size(), 3u);
+  EXPECT_EQ(textAt(error, "Component"), "SMC");
+  EXPECT_EQ(textAt(error, NSLocalizedDescriptionKey), "Requested component isn't available on this machine");
+  EXPECT_EQ(textAt(error, NSLocalizedFailureReasonErrorKey), "Nothing to do");
+  EXPECT_EQ(error->underlyingError(), nullptr);
+}
+
+// A device-registry status has its top bit set; the extended error's code is that status read as
+// a signed 32-bit value, its description the Mach status text.
+TEST(SynthesizeErrorExtIO, UnderlyingErrorCarriesTheSignedStatus) {
+  const int32_t status = static_cast<int32_t>(0xE00002C0u);
+  auto error = synthesizeErrorExtIO(TarvexErrorPropertyExtraction, status);
+  EXPECT_EQ(error->code(), 4);
+  EXPECT_EQ(error->userInfo().size(), 3u);
+  auto underlying = error->underlyingError();
+  ASSERT_NE(underlying, nullptr);
+  EXPECT_EQ(underlying->domain(), TVXErrorExtendedDomain);
+  EXPECT_EQ(underlying->code(), static_cast<int64_t>(status));
+  EXPECT_LT(underlying->code(), 0);
+  EXPECT_EQ(underlying->localizedDescription(), std::string(tvx::os::mach_error_string(status)));
+  EXPECT_EQ(underlying->userInfo().size(), 1u);
+}
+
+TEST(SynthesizeErrorExtIOWithObjectAndKey, HoldsAllFourEntries) {
+  auto error = synthesizeErrorExtIOWithObjectAndKey(TarvexErrorIOKit, 5, "Battery", "Component");
+  EXPECT_EQ(error->userInfo().size(), 4u);
+  EXPECT_EQ(textAt(error, "Component"), "Battery");
+  ASSERT_NE(error->underlyingError(), nullptr);
+  EXPECT_EQ(error->underlyingError()->localizedDescription(), "(os/kern) failure");
+}
+
+// Kernel-value failures are described by strerror of the raw result, -1 included.
+TEST(SynthesizeErrorExtSCWithObjectAndKey, UnderlyingErrorIsDescribedByStrerror) {
+  auto error = synthesizeErrorExtSCWithObjectAndKey(TarvexErrorSysCtlUnknownKey, -1, "hw.nothing", "Key");
+  EXPECT_EQ(error->code(), 5);
+  EXPECT_EQ(textAt(error, "Key"), "hw.nothing");
+  auto underlying = error->underlyingError();
+  ASSERT_NE(underlying, nullptr);
+  EXPECT_EQ(underlying->code(), -1);
+  EXPECT_EQ(underlying->localizedDescription(), std::string(std::strerror(-1)));
+  EXPECT_EQ(tvx::lookup(&error->userInfo(), NSUnderlyingErrorKey)->objectAs<tvx::Error>(), underlying);
+}
+
+}  // namespace
