@@ -1,0 +1,39 @@
+# What `cmake --install` puts on a host: the public headers, the library twice (static
+# libtarvex.a and shared libtarvex.so with its SONAME), the tarvex tool and its manual page, a CMake
+# package (find_package(Tarvex) gives Tarvex::tarvex, the shared library, and
+# Tarvex::tarvex_static) and a pkg-config file (tarvex.pc).
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# The sources are compiled once, position-independent, for the static library; the shared one is
+# linked from the same objects, with the static library's own dependencies.
+set_target_properties(tarvex PROPERTIES POSITION_INDEPENDENT_CODE ON EXPORT_NAME tarvex_static)
+add_library(tarvex_shared SHARED $<TARGET_OBJECTS:tarvex>)
+get_target_property(tarvex_dependencies tarvex LINK_LIBRARIES)
+target_link_libraries(tarvex_shared PRIVATE ${tarvex_dependencies})
+target_include_directories(tarvex_shared
+  PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+target_compile_features(tarvex_shared PUBLIC cxx_std_20)
+target_compile_features(tarvex PUBLIC cxx_std_20)
+set_target_properties(tarvex_shared PROPERTIES
+  OUTPUT_NAME tarvex EXPORT_NAME tarvex
+  VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+
+install(DIRECTORY include/tarvex DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS tarvex tarvex_shared EXPORT TarvexTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS tarvex_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES docs/tarvex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+set(tarvex_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/Tarvex)
+install(EXPORT TarvexTargets NAMESPACE Tarvex:: DESTINATION ${tarvex_cmake_dir})
+configure_package_config_file(cmake/TarvexConfig.cmake.in ${PROJECT_BINARY_DIR}/TarvexConfig.cmake
+  INSTALL_DESTINATION ${tarvex_cmake_dir})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/TarvexConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/TarvexConfig.cmake ${PROJECT_BINARY_DIR}/TarvexConfigVersion.cmake
+  DESTINATION ${tarvex_cmake_dir})
+
+configure_file(cmake/tarvex.pc.in ${PROJECT_BINARY_DIR}/tarvex.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/tarvex.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
