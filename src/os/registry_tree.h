@@ -6,6 +6,7 @@
 #include <tarvex/values.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,14 +43,79 @@ class RegistryBuilder {
   // Teaches the class hierarchy a class it does not know, with its direct superclass.
   void addClass(std::string className, std::string superclass);
 
+  // Gives an entry (the root, typically) the ID a dump recorded for it.
+  void setEntryID(EntryRef entry, uint64_t entryID);
+
   // The entry that holds an ID, when one was added with it.
   std::optional<EntryRef> findByID(uint64_t entryID) const;
+  // Whether an entry already sits in a plane (an entry has one parent per plane).
+  bool inPlane(EntryRef entry, Plane plane) const;
 
   std::shared_ptr<const Registry> build() &&;
 
  private:
   std::shared_ptr<Registry> registry_;
 };
+
+// One registry entry. The name is the registry name without "@location".
+struct RegistryEntry {
+  std::string className;
+  std::string name;
+  std::optional<std::string> location;
+  uint64_t entryID = 0;
+  Dictionary properties;
+};
+
+// A built registry: read-only, so any number of threads may read it at once.
+class Registry {
+ public:
+  using EntryRef = RegistryBuilder::EntryRef;
+
+  EntryRef root() const { return 0; }
+  size_t size() const { return entries_.size(); }
+  const RegistryEntry& entry(EntryRef ref) const { return entries_.at(ref).entry; }
+
+  bool inPlane(EntryRef ref, Plane plane) const;
+  std::optional<EntryRef> parent(EntryRef ref, Plane plane) const;
+  const std::vector<EntryRef>& children(EntryRef ref, Plane plane) const;
+  // Every entry of a plane in registry order: depth first, siblings in the order they were
+  // added, so that the children of one parent come one after another.
+  const std::vector<EntryRef>& order(Plane plane) const { return order_[index(plane)]; }
+  std::optional<EntryRef> findByID(uint64_t entryID) const;
+
+  // Whether className is ancestor or one of its subclasses. A class nobody described counts
+  // as a direct subclass of IOService.
+  bool conformsTo(std::string_view className, std::string_view ancestor) const;
+  // The class followed by its superclasses up to the top ("AppleSmartBattery",
+  // "IOPMPowerSource", "IOService", "IORegistryEntry", "OSObject").
+  std::vector<std::string> classChain(std::string_view className) const;
+
+  // The entry a path such as "IODeviceTree:/rom@0" or "IOService:/AppleACPIPlatformExpert/PCI0"
+  // names; each component is a name, with or without "@location".
+  std::optional<EntryRef> entryAtPath(std::string_view path) const;
+
+ private:
+  friend class RegistryBuilder;
+  static constexpr size_t kPlanes = 2;
+  static size_t index(Plane plane) { return static_cast<size_t>(plane); }
+
+  struct Node {
+    RegistryEntry entry;
+    std::optional<EntryRef> parent[kPlanes];
+    bool present[kPlanes] = {false, false};
+    std::vector<EntryRef> children[kPlanes];
+  };
+  std::optional<std::string_view> superclassOf(std::string_view className) const;
+
+  std::vector<Node> entries_;
+  std::vector<EntryRef> order_[kPlanes];
+  std::map<uint64_t, EntryRef> byID_;
+  // Classes this registry's source described, over the built-in hierarchy.
+  std::map<std::string, std::string, std::less<>> classes_;
+};
+
+// The plane a name such as "IOService" stands for.
+std::optional<Plane> planeNamed(std::string_view name);
 
 // Property value helpers for building registries as a Mac stores them.
 Data le32Data(uint32_t value);                              // 4 bytes, little-endian

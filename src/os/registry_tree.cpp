@@ -1,0 +1,228 @@
+// The registry tree: building it, reading it, class conformance and paths.
+#include "os/registry_tree.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "os/class_hierarchy.h"
+
+namespace tvx::os {
+
+namespace {
+
+// Where IDs handed out by the builder begin; a real registry's root has this one.
+constexpr uint64_t kFirstEntryID = 0x100000100;
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+}  // namespace
+
+std::optional<Plane> planeNamed(std::string_view name) {
+  if (name == "IOService") return Plane::Service;
+  if (name == "IODeviceTree") return Plane::DeviceTree;
+  return std::nullopt;
+}
+
+// --- Registry: reading ---------------------------------------------------------------------
+
+bool Registry::inPlane(EntryRef ref, Plane plane) const {
+  return ref < entries_.size() && entries_[ref].present[index(plane)];
+}
+
+std::optional<Registry::EntryRef> Registry::parent(EntryRef ref, Plane plane) const {
+  if (ref >= entries_.size()) return std::nullopt;
+  return entries_[ref].parent[index(plane)];
+}
+
+const std::vector<Registry::EntryRef>& Registry::children(EntryRef ref, Plane plane) const {
+  static const std::vector<EntryRef> none;
+  if (ref >= entries_.size()) return none;
+  return entries_[ref].children[index(plane)];
+}
+
+std::optional<Registry::EntryRef> Registry::findByID(uint64_t entryID) const {
+  auto it = byID_.find(entryID);
+  if (it == byID_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string_view> Registry::superclassOf(std::string_view className) const {
+  if (className == kTopClass) return std::nullopt;
+  if (auto it = classes_.find(className); it != classes_.end()) return std::string_view(it->second);
+  if (auto builtin = builtinSuperclass(className)) return builtin;
+  return std::string_view("IOService");
+}
+
+bool Registry::conformsTo(std::string_view className, std::string_view ancestor) const {
+  std::optional<std::string_view> current = className;
+  while (current) {
+    if (*current == ancestor) return true;
+    current = superclassOf(*current);
+  }
+  return false;
+}
+
+std::vector<std::string> Registry::classChain(std::string_view className) const {
+  std::vector<std::string> chain;
+  for (std::optional<std::string_view> c = className; c; c = superclassOf(*c)) chain.emplace_back(*c);
+  return chain;
+}
+
+std::optional<Registry::EntryRef> Registry::entryAtPath(std::string_view path) const {
+  size_t colon = path.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  auto plane = planeNamed(path.substr(0, colon));
+  std::string_view rest = path.substr(colon + 1);
+  if (!plane || rest.empty() || rest.front() != '/') return std::nullopt;
+
+  EntryRef current = root();
+  while (!rest.empty()) {
+    size_t slash = rest.find('/');
+    std::string_view component = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (component.empty()) continue;
+
+    size_t at = component.find('@');
+    std::string_view name = component.substr(0, at);
+    std::optional<std::string_view> location;
+    if (at != std::string_view::npos) location = component.substr(at + 1);
+
+    const auto& kids = children(current, *plane);
+    auto match = std::find_if(kids.begin(), kids.end(), [&](EntryRef kid) {
+      const RegistryEntry& e = entries_[kid].entry;
+      if (e.name != name) return false;
+      return !location || (e.location && equalIgnoringCase(*e.location, *location));
+    });
+    if (match == kids.end()) return std::nullopt;
+    current = *match;
+  }
+  return current;
+}
+
+// --- RegistryBuilder -----------------------------------------------------------------------
+
+RegistryBuilder::RegistryBuilder() : registry_(std::make_shared<Registry>()) {
+  Registry::Node root;
+  root.entry.className = "IORegistryEntry";
+  root.entry.name = "Root";
+  root.present[0] = root.present[1] = true;
+  registry_->entries_.push_back(std::move(root));
+}
+
+RegistryBuilder::~RegistryBuilder() = default;
+RegistryBuilder::RegistryBuilder(RegistryBuilder&&) noexcept = default;
+RegistryBuilder& RegistryBuilder::operator=(RegistryBuilder&&) noexcept = default;
+
+namespace {
+
+void requireEntry(size_t count, RegistryBuilder::EntryRef ref) {
+  if (ref >= count) throw std::invalid_argument("no such registry entry");
+}
+
+}  // namespace
+
+bool RegistryBuilder::inPlane(EntryRef entry, Plane plane) const { return registry_->inPlane(entry, plane); }
+
+RegistryBuilder::EntryRef RegistryBuilder::add(EntryRef parent, std::string className, std::string name,
+                                               Dictionary properties, std::optional<std::string> location,
+                                               Plane plane, std::optional<uint64_t> entryID) {
+  auto& entries = registry_->entries_;
+  requireEntry(entries.size(), parent);
+  if (!inPlane(parent, plane)) throw std::invalid_argument("the parent entry is not in that plane");
+  if (entryID && registry_->byID_.count(*entryID)) throw std::invalid_argument("duplicate registry entry ID");
+  if (entries.size() >= UINT32_MAX) throw std::length_error("too many registry entries");
+
+  auto ref = static_cast<EntryRef>(entries.size());
+  Registry::Node node;
+  node.entry = RegistryEntry{std::move(className), std::move(name), std::move(location), 0, std::move(properties)};
+  entries.push_back(std::move(node));
+  if (entryID) setEntryID(ref, *entryID);
+  attach(parent, ref, plane);
+  return ref;
+}
+
+void RegistryBuilder::attach(EntryRef parent, EntryRef child, Plane plane) {
+  auto& entries = registry_->entries_;
+  requireEntry(entries.size(), parent);
+  requireEntry(entries.size(), child);
+  size_t p = Registry::index(plane);
+  // A parent already in the plane and a child not yet in it: the plane stays a tree.
+  if (!entries[parent].present[p]) throw std::invalid_argument("the parent entry is not in that plane");
+  if (entries[child].present[p]) throw std::invalid_argument("the entry already sits in that plane");
+  entries[child].present[p] = true;
+  entries[child].parent[p] = parent;
+  entries[parent].children[p].push_back(child);
+}
+
+void RegistryBuilder::setProperty(EntryRef entry, std::string key, Value value) {
+  requireEntry(registry_->entries_.size(), entry);
+  registry_->entries_[entry].entry.properties.insert_or_assign(std::move(key), std::move(value));
+}
+
+void RegistryBuilder::addClass(std::string className, std::string superclass) {
+  // A link that would make the hierarchy a loop (or re-parent the top) is ignored: the classes
+  // then keep the place they had.
+  if (className == kTopClass || registry_->conformsTo(superclass, className)) return;
+  registry_->classes_.insert_or_assign(std::move(className), std::move(superclass));
+}
+
+void RegistryBuilder::setEntryID(EntryRef entry, uint64_t entryID) {
+  auto& entries = registry_->entries_;
+  requireEntry(entries.size(), entry);
+  auto& byID = registry_->byID_;
+  auto [it, inserted] = byID.emplace(entryID, entry);
+  if (!inserted && it->second != entry) throw std::invalid_argument("duplicate registry entry ID");
+  uint64_t& current = entries[entry].entry.entryID;
+  if (current != 0 && current != entryID) byID.erase(current);
+  current = entryID;
+}
+
+std::optional<RegistryBuilder::EntryRef> RegistryBuilder::findByID(uint64_t entryID) const {
+  return registry_->findByID(entryID);
+}
+
+std::shared_ptr<const Registry> RegistryBuilder::build() && {
+  Registry& r = *registry_;
+  // Entries added without an ID get the free ones, in the order they were added.
+  uint64_t next = kFirstEntryID;
+  for (EntryRef ref = 0; ref < r.entries_.size(); ++ref) {
+    uint64_t& id = r.entries_[ref].entry.entryID;
+    if (id != 0) continue;
+    while (r.byID_.count(next)) ++next;
+    id = next++;
+    r.byID_.emplace(id, ref);
+  }
+  // Registry order, depth first, without recursion so that a deep dump cannot exhaust the stack.
+  for (size_t p = 0; p < Registry::kPlanes; ++p) {
+    auto& order = r.order_[p];
+    std::vector<EntryRef> stack{r.root()};
+    while (!stack.empty()) {
+      EntryRef ref = stack.back();
+      stack.pop_back();
+      order.push_back(ref);
+      const auto& kids = r.entries_[ref].children[p];
+      stack.insert(stack.end(), kids.rbegin(), kids.rend());
+    }
+  }
+  return std::move(registry_);
+}
+
+// --- Property value helpers ----------------------------------------------------------------
+
+Data le32Data(uint32_t value) {
+  return Data({static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
+               static_cast<uint8_t>(value >> 24)});
+}
+
+Data textData(std::string_view text, bool withNul) {
+  Data d = Data::fromText(text);
+  if (withNul) d.bytes.push_back(0);
+  return d;
+}
+
+}  // namespace tvx::os

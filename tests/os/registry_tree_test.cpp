@@ -1,0 +1,100 @@
+// The registry tree and its builder: IDs, planes, the class hierarchy and registry order.
+#include "os/registry_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace tvx::os {
+namespace {
+
+TEST(RegistryTreeTest, EntriesGetUniqueIDsAndKeepTheGivenOnes) {
+  RegistryBuilder b;
+  auto given = b.add(b.root(), "IOService", "given", {}, std::nullopt, Plane::Service, 0x100000101);
+  auto made = b.add(b.root(), "IOService", "made");
+  EXPECT_EQ(b.findByID(0x100000101), given);
+  EXPECT_THROW(b.add(b.root(), "IOService", "twin", {}, std::nullopt, Plane::Service, 0x100000101),
+               std::invalid_argument);
+  auto r = std::move(b).build();
+  EXPECT_EQ(r->entry(given).entryID, 0x100000101u);
+  EXPECT_NE(r->entry(made).entryID, 0x100000101u);
+  EXPECT_NE(r->entry(made).entryID, r->entry(r->root()).entryID);
+  EXPECT_NE(r->entry(made).entryID, 0u);
+  EXPECT_EQ(r->findByID(r->entry(made).entryID), made);
+}
+
+TEST(RegistryTreeTest, AnEntryInBothPlanesIsOneEntry) {
+  RegistryBuilder b;
+  auto pci = b.add(b.root(), "AppleACPIPCI", "PCI0", {}, "0");
+  EXPECT_FALSE(b.inPlane(pci, Plane::DeviceTree));
+  b.attach(b.root(), pci, Plane::DeviceTree);
+  EXPECT_THROW(b.attach(b.root(), pci, Plane::DeviceTree), std::invalid_argument);
+  auto treeOnly = b.add(b.root(), "IOService", "rom", {}, "0", Plane::DeviceTree);
+  EXPECT_THROW(b.add(treeOnly, "IOService", "child"), std::invalid_argument) << "parent not in the service plane";
+  b.setProperty(pci, "name", textData("PNP0A08"));
+  auto r = std::move(b).build();
+  EXPECT_EQ(r->parent(pci, Plane::Service), r->root());
+  EXPECT_EQ(r->parent(pci, Plane::DeviceTree), r->root());
+  EXPECT_FALSE(r->inPlane(treeOnly, Plane::Service));
+  EXPECT_EQ(r->entry(pci).properties.at("name"), Value(textData("PNP0A08")));
+}
+
+// Registry order is depth first with the children of one parent one after another.
+TEST(RegistryTreeTest, OrderIsDepthFirstWithSiblingsInOrder) {
+  RegistryBuilder b;
+  auto a = b.add(b.root(), "IOService", "a");
+  auto b1 = b.add(b.root(), "IOService", "b");
+  auto a1 = b.add(a, "IOService", "a1");
+  auto a2 = b.add(a, "IOService", "a2");
+  auto a11 = b.add(a1, "IOService", "a11");
+  auto r = std::move(b).build();
+  EXPECT_EQ(r->order(Plane::Service), (std::vector<Registry::EntryRef>{r->root(), a, a1, a11, a2, b1}));
+  EXPECT_EQ(r->order(Plane::DeviceTree), std::vector<Registry::EntryRef>{r->root()});
+}
+
+TEST(RegistryTreeTest, DeepTreesDoNotExhaustTheStack) {
+  RegistryBuilder b;
+  RegistryBuilder::EntryRef last = b.root();
+  for (int i = 0; i < 200000; ++i) last = b.add(last, "IOService", "deep");
+  auto r = std::move(b).build();
+  EXPECT_EQ(r->order(Plane::Service).size(), 200001u);
+  EXPECT_EQ(r->order(Plane::Service).back(), last);
+}
+
+// Classes conform to themselves and their ancestors; a source may teach new classes, but never a loop.
+TEST(RegistryTreeTest, ClassHierarchy) {
+  RegistryBuilder b;
+  b.addClass("AppleIntelFramebufferAzul", "AppleIntelFramebuffer");
+  b.addClass("IOService", "AppleIntelFramebufferAzul");  // would make a loop: ignored
+  b.addClass("OSObject", "IOService");                   // the top stays the top
+  auto r = std::move(b).build();
+  struct Row {
+    const char* className;
+    const char* ancestor;
+    bool conforms;
+  } rows[] = {
+      {"AppleSmartBattery", "IOPMPowerSource", true},
+      {"AppleSmartBattery", "IOService", true},
+      {"IOEthernetInterface", "IONetworkInterface", true},
+      {"AtiFbStub", "IOFramebuffer", true},
+      {"AppleIntelFramebufferAzul", "IOFramebuffer", true},
+      {"IOPMPowerSource", "AppleSmartBattery", false},
+      {"IOPCIDevice", "IOFramebuffer", false},
+      {"SomeUnknownDriver", "IOService", true},
+      {"SomeUnknownDriver", "IOPCIDevice", false},
+      {"IORegistryEntry", "IOService", false},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(r->conformsTo(row.className, row.ancestor), row.conforms) << row.className << " : " << row.ancestor;
+  EXPECT_EQ(r->classChain("AppleSmartBattery"),
+            (std::vector<std::string>{"AppleSmartBattery", "IOPMPowerSource", "IOService", "IORegistryEntry", "OSObject"}));
+}
+
+TEST(RegistryTreeTest, ValueHelpersLayOutBytesAsAMacStoresThem) {
+  EXPECT_EQ(le32Data(0x8086), Data({0x86, 0x80, 0x00, 0x00}));
+  EXPECT_EQ(textData("ab"), Data({'a', 'b', 0}));
+  EXPECT_EQ(textData("ab", false), Data({'a', 'b'}));
+}
+
+}  // namespace
+}  // namespace tvx::os
