@@ -1,6 +1,8 @@
 // tarvex: prints what Tarvex finds out about this machine, or about a Mac from its saved dumps.
 #include <CLI/CLI.hpp>
+#include <tarvex/version.h>
 
+#include <iomanip>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -24,6 +26,15 @@ int main(int argc, char** argv) {
   app.add_flag("--json", options.json, "Print JSON instead of text");
   app.add_option("--snapshot", options.snapshot, "Read a Mac snapshot folder instead of this machine")
       ->type_name("DIR");
+  app.add_flag_callback(
+      "--version",
+      [] {
+        // The identification text carries its own line feed.
+        std::cout << "tarvex " << std::fixed << std::setprecision(1) << TarvexVersionNumber << '\n'
+                  << TarvexVersionString;
+        throw CLI::Success();
+      },
+      "Print the library's version number and version string, then exit");
 
   std::vector<tarvex_cli::Command> commands;
   for (auto add : kCommands) commands.push_back(add(app, options));
