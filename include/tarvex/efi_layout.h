@@ -1,0 +1,61 @@
+// The pieces of an EFI device-properties string as plain data: each device's UEFI device path and
+// the named properties injected into it. efiObject builds these from the registry and writes them
+// out as hexadecimal text; reading such a text back gives the same pieces, so that a user can check
+// a string before handing it to the firmware.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tvx::efi {
+
+// One node of a UEFI device path: its type, subtype and the bytes after its 4-byte header.
+struct PathNode {
+  uint8_t type = 0;
+  uint8_t subtype = 0;
+  std::vector<uint8_t> data;
+  friend bool operator==(const PathNode&, const PathNode&) = default;
+};
+
+// One injected property: its name and the value bytes exactly as they stand in the layout (a
+// number's value is already cut to its width, least significant byte first).
+struct Property {
+  std::string name;  // UTF-8; written as UTF-16LE
+  std::vector<uint8_t> value;
+  friend bool operator==(const Property&, const Property&) = default;
+};
+
+// One device block. The path holds every node up to, not including, the end node that closes it.
+struct Device {
+  std::vector<PathNode> path;
+  std::vector<Property> properties;
+  friend bool operator==(const Device&, const Device&) = default;
+};
+
+// Why a string could not be read, and where: a character of the hexadecimal text, or a byte of
+// the layout that the text spells.
+struct DecodeError {
+  enum class Where : uint8_t { TextCharacter, LayoutByte };
+  Where where = Where::LayoutByte;
+  size_t offset = 0;
+  std::string reason;
+
+  // "byte 12: ..." or "character 7: ..."
+  std::string message() const;
+};
+
+// What reading a string gave: the devices in order, or the first fault met.
+struct DecodeResult {
+  std::vector<Device> devices;
+  std::optional<DecodeError> error;
+  bool ok() const { return !error; }
+};
+
+// The UEFI text form of a path: PciRoot(0x0)/Pci(0x2,0x0). Root bridges with another PNP
+// identifier show as Acpi(PNP0A05,0x0); nodes of other kinds in the generic Path(type,subtype,hex).
+std::string pathText(const std::vector<PathNode>& path);
+
+}  // namespace tvx::efi

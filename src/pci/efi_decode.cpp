@@ -1,0 +1,163 @@
+// The layout reader. It reads through a cursor limited to the current enclosing piece (the whole
+// string, then one device block), so no field can reach into the next block or past the end.
+#include "pci/efi_decode.h"
+
+#include <optional>
+#include <string>
+
+#include "pci/efi_layout.h"
+#include "pci/utf16_text.h"
+
+namespace tvx::efi {
+
+namespace {
+
+// What a decoding step ends with: nothing, or the first fault it met.
+using Fault = std::optional<DecodeError>;
+
+Fault faultAt(size_t offset, std::string reason) {
+  return DecodeError{DecodeError::Where::LayoutByte, offset, std::move(reason)};
+}
+
+class Cursor {
+ public:
+  Cursor(std::span<const uint8_t> bytes, size_t pos, size_t limit) : bytes_(bytes), pos_(pos), limit_(limit) {}
+
+  size_t pos() const { return pos_; }
+  size_t left() const { return limit_ - pos_; }
+
+  // Little-endian integer of `width` bytes; the caller has checked that they are there.
+  uint32_t take(size_t width) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < width; ++i) v |= static_cast<uint32_t>(bytes_[pos_ + i]) << (8 * i);
+    pos_ += width;
+    return v;
+  }
+  std::span<const uint8_t> takeBytes(size_t count) {
+    auto piece = bytes_.subspan(pos_, count);
+    pos_ += count;
+    return piece;
+  }
+
+ private:
+  std::span<const uint8_t> bytes_;
+  size_t pos_;
+  size_t limit_;
+};
+
+Fault need(const Cursor& c, size_t count, const char* what) {
+  if (c.left() >= count) return std::nullopt;
+  return faultAt(c.pos(), std::string(what) + " needs " + std::to_string(count) + " bytes, only " +
+                              std::to_string(c.left()) + " left");
+}
+
+// The nodes up to the end node, which must come before the block's end.
+Fault readPath(Cursor& c, std::vector<PathNode>& path) {
+  for (;;) {
+    const size_t start = c.pos();
+    if (auto f = need(c, kNodeHeaderSize, "a device-path node")) return f;
+    const auto type = static_cast<uint8_t>(c.take(1));
+    const auto subtype = static_cast<uint8_t>(c.take(1));
+    const uint32_t length = c.take(2);
+    if (length < kNodeHeaderSize)
+      return faultAt(start, "device-path node length " + std::to_string(length) + " is below its 4 header bytes");
+    if (length - kNodeHeaderSize > c.left())
+      return faultAt(start, "device-path node of " + std::to_string(length) + " bytes runs past its block");
+    auto data = c.takeBytes(length - kNodeHeaderSize);
+    if (type == kEndNodeType && subtype == kEndEntireSubtype) return std::nullopt;
+    path.push_back(PathNode{type, subtype, std::vector<uint8_t>(data.begin(), data.end())});
+  }
+}
+
+// A length field that counts itself: at least `minimum` and within what is left.
+Fault readLength(Cursor& c, uint32_t minimum, const char* what, uint32_t& length) {
+  const size_t start = c.pos();
+  if (auto f = need(c, kLengthFieldSize, what)) return f;
+  length = c.take(kLengthFieldSize);
+  if (length < minimum)
+    return faultAt(start, std::string(what) + " " + std::to_string(length) + " is below the least possible " +
+                              std::to_string(minimum));
+  if (length - kLengthFieldSize > c.left())
+    return faultAt(start, std::string(what) + " " + std::to_string(length) + " runs past its block");
+  return std::nullopt;
+}
+
+Fault readProperty(Cursor& c, Property& property) {
+  const size_t nameStart = c.pos();
+  uint32_t nameLength = 0;
+  // The smallest name is the empty one: its NUL unit behind the length field.
+  if (auto f = readLength(c, kLengthFieldSize + 2, "name length", nameLength)) return f;
+  if (nameLength % 2 != 0)
+    return faultAt(nameStart, "name length " + std::to_string(nameLength) + " is odd: UTF-16 names take whole units");
+  auto units = c.takeBytes(nameLength - kLengthFieldSize);
+  if (units[units.size() - 2] != 0 || units[units.size() - 1] != 0)
+    return faultAt(nameStart, "name has no terminating NUL");
+  property.name = utf8FromUtf16le(units.first(units.size() - 2));
+
+  uint32_t valueLength = 0;
+  if (auto f = readLength(c, kLengthFieldSize, "value length", valueLength)) return f;
+  auto value = c.takeBytes(valueLength - kLengthFieldSize);
+  property.value.assign(value.begin(), value.end());
+  return std::nullopt;
+}
+
+Fault readBlock(std::span<const uint8_t> bytes, Cursor& outer, Device& device) {
+  const size_t start = outer.pos();
+  if (auto f = need(outer, kBlockHeaderSize, "a device block's header")) return f;
+  const uint32_t blockLength = outer.take(4);
+  if (blockLength < kBlockHeaderSize)
+    return faultAt(start, "block length " + std::to_string(blockLength) + " is below its 8 header bytes");
+  if (blockLength - kLengthFieldSize > outer.left())
+    return faultAt(start, "block length " + std::to_string(blockLength) + " runs past the end of the string");
+  Cursor c(bytes, outer.pos(), start + blockLength);
+  const uint32_t propertyCount = c.take(4);
+
+  if (auto f = readPath(c, device.path)) return f;
+  for (uint32_t i = 0; i < propertyCount; ++i) {
+    if (c.left() == 0)
+      return faultAt(c.pos(), "the block ends after " + std::to_string(i) + " of its " +
+                                  std::to_string(propertyCount) + " properties");
+    Property property;
+    if (auto f = readProperty(c, property)) return f;
+    device.properties.push_back(std::move(property));
+  }
+  if (c.left() != 0)
+    return faultAt(c.pos(), std::to_string(c.left()) + " bytes follow the last property of the block");
+  outer.takeBytes(blockLength - kLengthFieldSize);
+  return std::nullopt;
+}
+
+}  // namespace
+
+DecodeResult decodeLayout(std::span<const uint8_t> bytes) {
+  DecodeResult result;
+  Cursor c(bytes, 0, bytes.size());
+  if (auto f = need(c, kHeaderSize, "the header")) {
+    result.error = f;
+    return result;
+  }
+  const uint32_t total = c.take(4);
+  const uint32_t version = c.take(4);
+  const uint32_t count = c.take(4);
+  if (total != bytes.size())
+    result.error = faultAt(0, "total length " + std::to_string(total) + " differs from the " +
+                                  std::to_string(bytes.size()) + " bytes given");
+  else if (version != kLayoutVersion)
+    result.error = faultAt(4, "version " + std::to_string(version) + " is not 1");
+  for (uint32_t i = 0; i < count && !result.error; ++i) {
+    if (c.left() == 0) {
+      result.error = faultAt(c.pos(), "the string ends after " + std::to_string(i) + " of its " +
+                                          std::to_string(count) + " devices");
+      break;
+    }
+    Device device;
+    result.error = readBlock(bytes, c, device);
+    if (!result.error) result.devices.push_back(std::move(device));
+  }
+  if (!result.error && c.left() != 0)
+    result.error = faultAt(c.pos(), std::to_string(c.left()) + " bytes follow the last device block");
+  if (result.error) result.devices.clear();
+  return result;
+}
+
+}  // namespace tvx::efi

@@ -1,0 +1,134 @@
+// Reading the device-properties byte layout back, and refusing what is malformed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "pci/efi_decode.h"
+#include "pci/efi_layout.h"
+#include "pci/hex_text.h"
+#include "efi_worked_example.h"
+
+namespace tvx::efi {
+namespace {
+
+using testing::kWorkedExampleHex;
+using testing::workedExampleDevice;
+
+std::vector<uint8_t> bytesOf(std::string_view hex) { return std::get<std::vector<uint8_t>>(bytesFromHex(hex)); }
+
+TEST(EfiDecode, ReadsTheWorkedExample) {
+  const DecodeResult result = decodeLayout(bytesOf(kWorkedExampleHex));
+  ASSERT_TRUE(result.ok()) << result.error->message();
+  ASSERT_EQ(result.devices.size(), 1u);
+  EXPECT_EQ(pathText(result.devices[0].path), "PciRoot(0x0)/Pci(0x2,0x0)");
+  EXPECT_EQ(result.devices[0], workedExampleDevice());
+}
+
+// Whatever is written reads back as the same devices, paths and properties.
+TEST(EfiDecode, WritingThenReadingGivesBackWhatWentIn) {
+  const std::vector<std::vector<Device>> cases = {
+      {},
+      {workedExampleDevice()},
+      {Device{{acpiNode(0x0A08, 3), pciNode(0, 28), pciNode(1, 0)}, {}},
+       Device{{acpiNode(0x0A08, 0), pciNode(0, 2)},
+              {Property{"AAPL,ig-platform-id", integerBytes(0x0166000A, 4)}, Property{"", {}},
+               Property{"\xC3\xA9t\xC3\xA9", integerBytes(-1, 8)}}}},
+      {Device{{PathNode{0x03, 0x0B, {1, 2, 3, 4, 5, 6}}}, {Property{"x", {9}}}}},
+  };
+  for (const auto& devices : cases) {
+    const DecodeResult result = decodeLayout(writeLayout(devices));
+    ASSERT_TRUE(result.ok()) << result.error->message();
+    EXPECT_EQ(result.devices, devices);
+  }
+}
+
+TEST(EfiDecode, PathTextNamesEveryNodeKind) {
+  struct Row { const char* name; std::vector<PathNode> path; const char* text; };
+  const Row rows[] = {
+      {"PCI Express root bridge", {acpiNode(0x0A08, 1), pciNode(7, 31)}, "PciRoot(0x1)/Pci(0x1f,0x7)"},
+      {"other PNP device", {acpiNode(0x0A05, 2)}, "Acpi(PNP0A05,0x2)"},
+      {"non-EISA HID", {PathNode{2, 1, {0x01, 0x02, 0x03, 0x04, 0, 0, 0, 0}}}, "Acpi(0x04030201,0x0)"},
+      {"unknown node kind", {PathNode{3, 11, {0xab, 0x01}}}, "Path(3,11,ab01)"},
+      {"PCI node of the wrong size", {PathNode{1, 1, {0}}}, "Path(1,1,00)"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(pathText(r.path), r.text) << r.name;
+}
+
+// A malformed or cut-off string is refused at the byte where it goes wrong.
+TEST(EfiDecode, RefusesMalformedLayouts) {
+  struct Row { const char* name; std::string hex; size_t offset; const char* reasonStart; };
+  const Row rows[] = {
+      {"shorter than a header", "0b000000" "010000", 0, "the header needs 12 bytes"},
+      {"total length disagrees", "0e000000" "01000000" "00000000" "00", 0, "total length 14 differs"},
+      {"unknown version", "0c000000" "02000000" "00000000", 4, "version 2"},
+      {"device count beyond the data", "0c000000" "01000000" "05000000", 12, "the string ends after 0 of its 5"},
+      {"block length below its header", "14000000" "01000000" "01000000" "04000000" "00000000", 12,
+       "block length 4 is below"},
+      {"block length past the end", "14000000" "01000000" "01000000" "09000000" "00000000", 12,
+       "block length 9 runs past"},
+      {"path without an end node", "1a000000" "01000000" "01000000" "0e000000" "00000000" "01010600" "0002", 26,
+       "a device-path node needs 4"},
+      {"node cut by its block", "18000000" "01000000" "01000000" "0c000000" "00000000" "01010600", 20,
+       "device-path node of 6 bytes"},
+      {"node length below its header", "18000000" "01000000" "01000000" "0c000000" "00000000" "01010200", 20,
+       "device-path node length 2"},
+      {"node running past its block", "1c000000" "01000000" "01000000" "10000000" "00000000" "01010900" "7fff0400",
+       20, "device-path node of 9 bytes"},
+      {"property count beyond the block", "18000000" "01000000" "01000000" "0c000000" "01000000" "7fff0400", 24,
+       "the block ends after 0 of its 1"},
+      {"name length odd", "24000000" "01000000" "01000000" "18000000" "01000000" "7fff0400" "07000000" "610000"
+       "04000000" "00",
+       24, "name length 7 is odd"},
+      {"name length too small", "20000000" "01000000" "01000000" "14000000" "01000000" "7fff0400" "04000000"
+       "04000000",
+       24, "name length 4 is below"},
+      {"name without its NUL", "24000000" "01000000" "01000000" "18000000" "01000000" "7fff0400" "08000000" "61006100"
+       "04000000",
+       24, "name has no terminating NUL"},
+      {"value length below its field", "24000000" "01000000" "01000000" "18000000" "01000000" "7fff0400" "08000000"
+       "61000000" "03000000",
+       32, "value length 3 is below"},
+      {"value past the block", "24000000" "01000000" "01000000" "18000000" "01000000" "7fff0400" "08000000"
+       "61000000" "05000000",
+       32, "value length 5 runs past"},
+      {"bytes after the last property", "1c000000" "01000000" "01000000" "10000000" "00000000" "7fff0400" "00000000",
+       24, "4 bytes follow the last property"},
+      {"bytes after the last block", "14000000" "01000000" "00000000" "00000000" "00000000", 12,
+       "8 bytes follow the last device block"},
+  };
+  for (const auto& r : rows) {
+    const DecodeResult result = decodeLayout(bytesOf(r.hex));
+    ASSERT_FALSE(result.ok()) << r.name;
+    EXPECT_EQ(result.error->where, DecodeError::Where::LayoutByte) << r.name;
+    EXPECT_EQ(result.error->offset, r.offset) << r.name << ": " << result.error->message();
+    EXPECT_EQ(result.error->reason.rfind(r.reasonStart, 0), 0u) << r.name << ": " << result.error->message();
+    EXPECT_TRUE(result.devices.empty()) << r.name;
+  }
+}
+
+// Every cut of a valid string is refused (its total length no longer matches), and so is every
+// cut whose total length was patched to match: no prefix is read past its end.
+TEST(EfiDecode, EveryTruncationIsRefused) {
+  const std::vector<uint8_t> whole = bytesOf(kWorkedExampleHex);
+  for (size_t size = 0; size < whole.size(); ++size) {
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
+    EXPECT_FALSE(decodeLayout(cut).ok()) << "cut at " << size;
+    if (size >= 4) {
+      cut[0] = static_cast<uint8_t>(size);
+      EXPECT_FALSE(decodeLayout(cut).ok()) << "patched cut at " << size;
+    }
+  }
+}
+
+TEST(EfiDecode, ErrorMessagesNameTheirPlace) {
+  const DecodeError layout{DecodeError::Where::LayoutByte, 12, "block length 4 is below its 8 header bytes"};
+  EXPECT_EQ(layout.message(), "byte 12: block length 4 is below its 8 header bytes");
+  const DecodeError text{DecodeError::Where::TextCharacter, 3, "'g' is no hexadecimal digit"};
+  EXPECT_EQ(text.message(), "character 3: 'g' is no hexadecimal digit");
+}
+
+}  // namespace
+}  // namespace tvx::efi

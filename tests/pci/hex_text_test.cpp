@@ -1,0 +1,36 @@
+// Bytes as hexadecimal text and back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "pci/hex_text.h"
+
+namespace tvx::efi {
+namespace {
+
+// The hexadecimal text: digit pairs of either case, white space only around them.
+TEST(HexText, ReadsDigitPairsAndRefusesTheRest) {
+  EXPECT_EQ(std::get<std::vector<uint8_t>>(bytesFromHex(" 0aFf\n")), (std::vector<uint8_t>{0x0A, 0xFF}));
+  EXPECT_EQ(hexFromBytes(std::vector<uint8_t>{0x0A, 0xFF, 0x00}), "0aff00");
+  struct Row { const char* name; std::string text; size_t offset; const char* reason; };
+  const Row rows[] = {
+      {"letter beyond f", "0g", 1, "'g' is no hexadecimal digit"},
+      {"odd digit count", "abc", 2, "the last digit has no partner: a byte takes two digits"},
+      {"blank inside", "ab cd", 2, "' ' is no hexadecimal digit"},
+      {"control byte shown by code", std::string("ab\x01" "0", 4), 2, "byte 0x01 is no hexadecimal digit"},
+      {"offset counts leading blanks", "  a-", 3, "'-' is no hexadecimal digit"},
+  };
+  for (const auto& r : rows) {
+    const auto result = bytesFromHex(r.text);
+    ASSERT_TRUE(std::holds_alternative<DecodeError>(result)) << r.name;
+    const auto& error = std::get<DecodeError>(result);
+    EXPECT_EQ(error.where, DecodeError::Where::TextCharacter) << r.name;
+    EXPECT_EQ(error.offset, r.offset) << r.name;
+    EXPECT_EQ(error.reason, r.reason) << r.name;
+  }
+}
+
+}  // namespace
+}  // namespace tvx::efi
