@@ -1,0 +1,81 @@
+// The string additions. Every text is validated before it is cut or searched, so that byte-level
+// operations on UTF-8 always fall on character boundaries: a prefix that is itself well-formed
+// UTF-8 and matches byte for byte ends where a character ends, whatever plane it is in.
+#include <tarvex/string_additions.h>
+
+#include <algorithm>
+
+#include "foundation/unicode_case.h"
+#include "foundation/utf8.h"
+#include "os/string_encodings.h"
+
+const uint64_t kEncoding_wchar_t =
+    tvx::os::CFStringConvertEncodingToNSStringEncoding(tvx::os::kCFStringEncodingUTF32LE);
+
+namespace tvx {
+
+static_assert(sizeof(wchar_t) == sizeof(char32_t), "wide strings hold one 32-bit unit per code point");
+
+namespace {
+
+bool allValid(std::initializer_list<std::string_view> texts) {
+  return std::all_of(texts.begin(), texts.end(), [](std::string_view t) { return utf8::isValid(t); });
+}
+
+}  // namespace
+
+std::optional<std::string> stringWithSTDString(const std::string& bytes) {
+  std::string_view text(bytes);
+  text = text.substr(0, text.find('\0'));
+  if (!utf8::isValid(text)) return std::nullopt;
+  return std::string(text);
+}
+
+std::optional<std::string> stringWithSTDwString(const std::wstring& wide) {
+  std::u32string units(wide.begin(), wide.end());
+  return utf8::encode(units);
+}
+
+std::string getString(std::string_view receiver) {
+  if (!utf8::isValid(receiver)) return {};
+  return std::string(receiver.substr(0, receiver.find('\0')));
+}
+
+std::wstring getwString(std::string_view receiver) {
+  auto codePoints = utf8::decode(receiver);
+  if (!codePoints) return {};
+  return std::wstring(codePoints->begin(), codePoints->end());
+}
+
+std::optional<std::string> removePrefix(std::string_view receiver, std::string_view prefix) {
+  if (!allValid({receiver, prefix})) return std::nullopt;
+  if (receiver.starts_with(prefix)) receiver.remove_prefix(prefix.size());
+  return std::string(receiver);
+}
+
+std::optional<std::string> removeSuffix(std::string_view receiver, std::string_view suffix) {
+  if (!allValid({receiver, suffix})) return std::nullopt;
+  if (receiver.ends_with(suffix)) receiver.remove_suffix(suffix.size());
+  return std::string(receiver);
+}
+
+std::optional<std::string> replaceString(std::string_view receiver, std::string_view find,
+                                         std::string_view replacement) {
+  if (!allValid({receiver, find, replacement})) return std::nullopt;
+  if (find.empty()) return std::string(receiver);
+  std::string out;
+  out.reserve(receiver.size());
+  size_t from = 0;
+  for (size_t at = receiver.find(find); at != std::string_view::npos; at = receiver.find(find, from)) {
+    out.append(receiver.substr(from, at - from)).append(replacement);
+    from = at + find.size();
+  }
+  out.append(receiver.substr(from));
+  return out;
+}
+
+bool containsString(std::string_view receiver, std::string_view needle) {
+  return unicode::foldedContains(receiver, needle).value_or(false);
+}
+
+}  // namespace tvx

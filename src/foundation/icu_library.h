@@ -1,0 +1,29 @@
+// ICU, reached at run time. Linking ICU would make the dynamic loader map and relocate its three
+// large libraries at the start of every process, also of those that never compare texts or parse
+// dates (a `tarvex cpu` run takes about twice as long that way). So the library is opened with
+// dlopen the first time a text operation needs it, and the few C functions Tarvex calls are looked
+// up by their versioned names. Code that needs ICU calls it through this table only.
+#pragma once
+
+#include <unicode/udat.h>
+#include <unicode/ustring.h>
+
+namespace tvx::icu {
+
+struct Library {
+  decltype(&::u_strFromUTF8) strFromUTF8;
+  decltype(&::u_strToUTF8) strToUTF8;
+  decltype(&::u_strFoldCase) strFoldCase;
+  decltype(&::u_strToLower) strToLower;
+  decltype(&::udat_open) datOpen;
+  decltype(&::udat_close) datClose;
+  decltype(&::udat_setLenient) datSetLenient;
+  decltype(&::udat_parse) datParse;
+};
+
+// The functions, loaded on the first call (thread-safe, once per process; never unloaded).
+// nullptr when the ICU libraries or one of the functions cannot be found: the caller then answers
+// as for a text it cannot handle.
+[[nodiscard]] const Library* library();
+
+}  // namespace tvx::icu

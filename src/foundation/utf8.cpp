@@ -1,0 +1,63 @@
+// UTF-8 checks and conversions on ICU's header-only macros (no ICU library is linked for them).
+#include "foundation/utf8.h"
+
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace tvx::utf8 {
+
+namespace {
+
+// Walks the code points of the bytes; stops and answers false at the first ill-formed sequence.
+template <class Visit>
+bool forEachCodePoint(std::string_view bytes, Visit visit) {
+  const auto* s = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto length = static_cast<int32_t>(bytes.size());
+  int32_t i = 0;
+  while (i < length) {
+    UChar32 c = 0;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) return false;
+    visit(static_cast<char32_t>(c));
+  }
+  return true;
+}
+
+bool isScalarValue(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+
+}  // namespace
+
+bool isValid(std::string_view bytes) {
+  // U8_NEXT counts in int32_t; a longer text is refused rather than misread.
+  if (bytes.size() > INT32_MAX) return false;
+  return forEachCodePoint(bytes, [](char32_t) {});
+}
+
+bool isAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::optional<std::u32string> decode(std::string_view bytes) {
+  if (bytes.size() > INT32_MAX) return std::nullopt;
+  std::u32string out;
+  out.reserve(bytes.size());
+  if (!forEachCodePoint(bytes, [&out](char32_t c) { out.push_back(c); })) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> encode(std::u32string_view codePoints) {
+  std::string out;
+  out.reserve(codePoints.size());
+  for (char32_t c : codePoints) {
+    if (!isScalarValue(c)) return std::nullopt;
+    uint8_t buffer[U8_MAX_LENGTH];
+    int32_t n = 0;
+    U8_APPEND_UNSAFE(buffer, n, c);
+    out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+  }
+  return out;
+}
+
+}  // namespace tvx::utf8

@@ -1,0 +1,26 @@
+// Strict conversion between UTF-8 byte strings and Unicode code points. It uses only ICU's
+// header-only UTF-8 macros, so the kernel-value readers, which turn every byte string they read
+// into a string, never load the ICU libraries.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tvx::utf8 {
+
+// True when the bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing above
+// U+10FFFF, no truncated sequence. A NUL byte is an ordinary character here.
+[[nodiscard]] bool isValid(std::string_view bytes);
+
+// True when every byte is below 0x80.
+[[nodiscard]] bool isAscii(std::string_view bytes);
+
+// The code points of well-formed UTF-8; absent for anything else.
+[[nodiscard]] std::optional<std::u32string> decode(std::string_view bytes);
+
+// The UTF-8 form of a sequence of code points; absent when a unit is a surrogate or lies above
+// U+10FFFF, since no string can hold it.
+[[nodiscard]] std::optional<std::string> encode(std::u32string_view codePoints);
+
+}  // namespace tvx::utf8
