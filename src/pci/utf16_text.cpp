@@ -1,28 +1,65 @@
-// UTF-8 <-> UTF-16LE for property names, done by ICU.
+// UTF-8 <-> UTF-16LE for property names, on ICU's header-only UTF macros (the ICU libraries are
+// only opened at run time for case and date work, see foundation/icu_library.h).
 #include "pci/utf16_text.h"
 
-#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <climits>
 
 namespace tvx::efi {
 
+namespace {
+
+constexpr UChar32 kReplacement = 0xFFFD;
+
+void appendUnit(std::vector<uint8_t>& bytes, uint16_t unit) {
+  bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
+  bytes.push_back(static_cast<uint8_t>(unit >> 8));
+}
+
+}  // namespace
+
 std::vector<uint8_t> utf16leFromUtf8(std::string_view text) {
-  const icu::UnicodeString units = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<size_t>(units.length()) * 2);
-  for (int32_t i = 0; i < units.length(); ++i) {
-    const char16_t unit = units.charAt(i);
-    bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
-    bytes.push_back(static_cast<uint8_t>(unit >> 8));
+  bytes.reserve(text.size() * 2);
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX));
+  int32_t i = 0;
+  while (i < length) {
+    UChar32 c = 0;
+    // An ill-formed sequence (its maximal part) yields a negative value: one U+FFFD for it.
+    U8_NEXT(s, i, length, c);
+    if (c < 0) c = kReplacement;
+    if (U16_LENGTH(c) == 1) {
+      appendUnit(bytes, static_cast<uint16_t>(c));
+    } else {
+      appendUnit(bytes, static_cast<uint16_t>(U16_LEAD(c)));
+      appendUnit(bytes, static_cast<uint16_t>(U16_TRAIL(c)));
+    }
   }
   return bytes;
 }
 
 std::string utf8FromUtf16le(std::span<const uint8_t> bytes) {
-  icu::UnicodeString units;
+  std::u16string units;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-    units.append(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    units.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
   std::string text;
-  units.toUTF8String(text);
+  text.reserve(units.size());
+  const auto length = static_cast<int32_t>(std::min<size_t>(units.size(), INT32_MAX));
+  int32_t i = 0;
+  while (i < length) {
+    UChar32 c = 0;
+    U16_NEXT(units.data(), i, length, c);
+    // A lone surrogate has no UTF-8 form.
+    if (U_IS_SURROGATE(c)) c = kReplacement;
+    uint8_t buffer[U8_MAX_LENGTH];
+    int32_t n = 0;
+    U8_APPEND_UNSAFE(buffer, n, c);
+    text.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+  }
   return text;
 }
 
