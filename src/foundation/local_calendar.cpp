@@ -1,0 +1,87 @@
+// Local calendar arithmetic on the C library's local time (mktime, localtime_r) and the
+// proleptic Gregorian calendar of <chrono>.
+#include "foundation/local_calendar.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
+namespace tvx {
+
+namespace {
+
+using std::chrono::sys_days;
+using std::chrono::year_month_day;
+
+// The local calendar fields of an instant.
+std::optional<std::tm> localFields(Date date) {
+  const double seconds = std::floor(date.secondsSince1970);
+  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15) return std::nullopt;
+  const auto t = static_cast<std::time_t>(seconds);
+  std::tm fields{};
+  if (!localtime_r(&t, &fields)) return std::nullopt;
+  return fields;
+}
+
+int64_t civilDayNumber(const std::tm& fields) {
+  const year_month_day ymd{std::chrono::year{fields.tm_year + 1900},
+                           std::chrono::month{static_cast<unsigned>(fields.tm_mon + 1)},
+                           std::chrono::day{static_cast<unsigned>(fields.tm_mday)}};
+  return sys_days{ymd}.time_since_epoch().count();
+}
+
+int64_t secondOfDay(const std::tm& fields) {
+  return int64_t{fields.tm_hour} * 3600 + int64_t{fields.tm_min} * 60 + fields.tm_sec;
+}
+
+}  // namespace
+
+std::optional<Date> startOfLocalDay(int64_t year, int64_t month, int64_t day) {
+  constexpr int64_t kMaxYear = 32767;
+  if (year < -kMaxYear || year > kMaxYear || month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+  const year_month_day ymd{std::chrono::year{static_cast<int>(year)}, std::chrono::month{static_cast<unsigned>(month)},
+                           std::chrono::day{static_cast<unsigned>(day)}};
+  if (!ymd.ok()) return std::nullopt;
+  std::tm fields{};
+  fields.tm_year = static_cast<int>(year - 1900);
+  fields.tm_mon = static_cast<int>(month - 1);
+  fields.tm_mday = static_cast<int>(day);
+  fields.tm_isdst = -1;  // whatever daylight saving time says for that day
+  // Where midnight does not exist (a time-zone change at 00:00), mktime answers an instant close
+  // to it on the same day.
+  const std::time_t t = std::mktime(&fields);
+  if (t == static_cast<std::time_t>(-1) && (fields.tm_year != year - 1900 || fields.tm_mday != day)) return std::nullopt;
+  return Date{static_cast<double>(t)};
+}
+
+std::optional<int64_t> wholeDaysBetween(Date from, Date to) {
+  const auto a = localFields(from);
+  const auto b = localFields(to);
+  if (!a || !b) return std::nullopt;
+  int64_t days = civilDayNumber(*b) - civilDayNumber(*a);
+  // A day is whole only once the clock has come round to the starting time of day again.
+  if (days > 0 && secondOfDay(*b) < secondOfDay(*a)) --days;
+  if (days < 0 && secondOfDay(*b) > secondOfDay(*a)) ++days;
+  return days;
+}
+
+Date now() {
+  using namespace std::chrono;
+  return Date{duration<double>(system_clock::now().time_since_epoch()).count()};
+}
+
+std::string iso8601LocalText(Date date) {
+  const auto fields = localFields(date);
+  if (!fields) return {};
+  const long offsetMinutes = fields->tm_gmtoff / 60;
+  const long absolute = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", fields->tm_year + 1900,
+                fields->tm_mon + 1, fields->tm_mday, fields->tm_hour, fields->tm_min, fields->tm_sec,
+                offsetMinutes < 0 ? '-' : '+', absolute / 60, absolute % 60);
+  return text;
+}
+
+}  // namespace tvx

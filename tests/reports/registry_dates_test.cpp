@@ -1,0 +1,67 @@
+// The boot ROM's release date and the battery's manufacture date.
+#include <gtest/gtest.h>
+
+#include "foundation/local_calendar.h"
+#include "reports/registry_dates.h"
+#include "support/row_name.h"
+#include "support/scoped_time_zone.h"
+
+namespace {
+
+using tvx::testing::ScopedTimeZone;
+
+std::string text(const std::optional<tvx::Date>& date) { return date ? tvx::iso8601LocalText(*date) : "<absent>"; }
+
+// month/day/two-digit year, at the start of that day in the local zone; a text that does not
+// hold three pieces, or whose pieces name no day, gives no date.
+struct ReleaseRow {
+  const char* name;
+  std::string text;
+  const char* date;
+};
+
+class RomReleaseDate : public ::testing::TestWithParam<ReleaseRow> {};
+
+TEST_P(RomReleaseDate, StartsTheDayInTheLocalZone) {
+  ScopedTimeZone zone(tvx::testing::kBerlinZone);
+  EXPECT_EQ(text(tvx::reports::romReleaseDate(GetParam().text)), GetParam().date);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RomReleaseDate,
+    ::testing::Values(ReleaseRow{"two_digit_year", "10/31/13", "2013-10-31T00:00:00+01:00"},
+                      ReleaseRow{"stored_with_nul", std::string("06/13/13\0", 9), "2013-06-13T00:00:00+02:00"},
+                      ReleaseRow{"four_digit_year_is_added_to", "1/2/2017", "4017-01-02T00:00:00+01:00"},
+                      ReleaseRow{"extra_pieces_ignored", "10/31/13/x", "2013-10-31T00:00:00+01:00"},
+                      ReleaseRow{"two_pieces", "10/31", "<absent>"}, ReleaseRow{"one_piece", "103113", "<absent>"},
+                      ReleaseRow{"empty", "", "<absent>"}, ReleaseRow{"month_thirteen", "13/01/13", "<absent>"},
+                      ReleaseRow{"empty_pieces", "//", "<absent>"},
+                      ReleaseRow{"year_too_large", "1/1/9223372036854775807", "<absent>"}),
+    tvx::testing::RowName());
+
+// The Smart Battery Data packing: year since 1980 above bit 8, month in bits 5-8, day in 0-4.
+// A battery that stored no month or day has no date.
+struct PackedRow {
+  const char* name;
+  uint32_t packed;
+  const char* date;
+};
+
+class BatteryManufactureDate : public ::testing::TestWithParam<PackedRow> {};
+
+TEST_P(BatteryManufactureDate, UnpacksYearMonthDay) {
+  ScopedTimeZone zone("UTC0");
+  EXPECT_EQ(text(tvx::reports::batteryManufactureDate(GetParam().packed)), GetParam().date);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, BatteryManufactureDate,
+                         ::testing::Values(PackedRow{"march_2015", 18027, "2015-03-11T00:00:00+00:00"},
+                                           PackedRow{"first_day", (1u << 5) | 1u, "1980-01-01T00:00:00+00:00"},
+                                           PackedRow{"absent_value", 0, "<absent>"},
+                                           PackedRow{"month_zero", (35u << 9) | 11u, "<absent>"},
+                                           PackedRow{"day_zero", (35u << 9) | (3u << 5), "<absent>"},
+                                           PackedRow{"month_fifteen", (35u << 9) | (15u << 5) | 1u, "<absent>"},
+                                           PackedRow{"year_beyond_the_calendar", 0xFFFFFE21u, "<absent>"}),
+                         tvx::testing::RowName());
+
+}  // namespace
