@@ -1,0 +1,16 @@
+// The hardware address of the machine's primary Ethernet interface (the process-information
+// category's MAC address query of a Mac).
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tvx {
+
+// Twelve lower-case hexadecimal digits without separators, such as 021a2b3c4d5e; nullopt when the
+// registry has no primary Ethernet interface or refuses the lookup. Reads the registry through
+// the default connection and keeps no state. It takes no error object: what goes wrong is told in
+// diagnostic lines on standard output (see tarvex/standard_output.h to send them elsewhere).
+std::optional<std::string> macAddress();
+
+}  // namespace tvx

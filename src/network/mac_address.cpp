@@ -1,0 +1,102 @@
+// The primary Ethernet interface's address: every "IOEthernetInterface" with "IOPrimaryInterface"
+// true is visited in registry order and its parent's "IOMACAddress" copied into one buffer, so the
+// last interface with an address wins. Whether the answer counts is decided by the last
+// interface's parent lookup alone; a Mac's tools print what went wrong, and so does this.
+#include <tarvex/mac_address.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "os/cf_dictionary.h"
+#include "os/registry.h"
+#include "os/standard_output.h"
+
+namespace tvx {
+
+using namespace tvx::os;
+
+namespace {
+
+using AddressBuffer = std::array<uint8_t, 6>;
+
+void printStatus(const char* what, kern_return_t status) {
+  char line[96];
+  std::snprintf(line, sizeof line, "%s returned 0x%08x", what, static_cast<uint32_t>(status));
+  printLine(line);
+}
+
+// Ethernet interfaces, narrowed to the primary one unless the inner dictionary cannot be made.
+MatchingDictionary primaryEthernetMatching() {
+  MatchingDictionary matching = IOServiceMatching("IOEthernetInterface");
+  if (!matching) {
+    printLine("IOServiceMatching returned a NULL dictionary.");
+    return nullptr;
+  }
+  std::shared_ptr<Dictionary> propertyMatch = CFDictionaryCreateMutable();
+  if (!propertyMatch) {
+    printLine("CFDictionaryCreateMutable returned a NULL dictionary.");
+    return matching;
+  }
+  propertyMatch->insert_or_assign("IOPrimaryInterface", true);
+  matching->insert_or_assign("IOPropertyMatch", std::move(*propertyMatch));
+  return matching;
+}
+
+// An address shorter than six bytes fills what it has and leaves the rest zero; a value that is
+// no data at all is taken as no address.
+void copyAddress(const Value& property, AddressBuffer& buffer) {
+  const Data* data = property.asData();
+  if (!data) return;
+  buffer.fill(0);
+  for (size_t i = 0; i < buffer.size() && i < data->size(); ++i) buffer[i] = data->bytes[i];
+}
+
+// The parent lookup's status; the buffer takes the parent's address when it has one.
+kern_return_t readInterface(io_object_t interface, AddressBuffer& buffer) {
+  io_registry_entry_t parent = 0;
+  const kern_return_t status = IORegistryEntryGetParentEntry(interface, kIOServicePlane, &parent);
+  if (status != KERN_SUCCESS) {
+    printStatus("IORegistryEntryGetParentEntry", status);
+    return status;
+  }
+  if (auto address = IORegistryEntryCreateCFProperty(parent, "IOMACAddress", kCFAllocatorDefault, 0))
+    copyAddress(*address, buffer);
+  IOObjectRelease(parent);
+  return status;
+}
+
+std::string addressText(const AddressBuffer& b) {
+  char text[13];
+  std::snprintf(text, sizeof text, "%02x%02x%02x%02x%02x%02x", b[0], b[1], b[2], b[3], b[4], b[5]);
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> macAddress() {
+  io_iterator_t interfaces = 0;
+  const kern_return_t lookup = IOServiceGetMatchingServices(kIOMasterPortDefault, primaryEthernetMatching(), &interfaces);
+  if (lookup != KERN_SUCCESS) {
+    printStatus("IOServiceGetMatchingServices", lookup);
+    printStatus("FindEthernetInterfaces", lookup);
+    return std::nullopt;
+  }
+
+  AddressBuffer buffer{};
+  kern_return_t last = KERN_FAILURE;  // stays so when no interface matched
+  while (io_object_t interface = IOIteratorNext(interfaces)) {
+    last = readInterface(interface, buffer);
+    IOObjectRelease(interface);
+  }
+  IOObjectRelease(interfaces);
+
+  if (last != KERN_SUCCESS) {
+    printStatus("GetMACAddress", last);
+    return std::nullopt;
+  }
+  return addressText(buffer);
+}
+
+}  // namespace tvx

@@ -1,0 +1,13 @@
+// The dictionary-making stand-in, failing only when a test asks it to.
+#include "os/cf_dictionary.h"
+
+#include "os/fault_injection.h"
+
+namespace tvx::os {
+
+std::shared_ptr<Dictionary> CFDictionaryCreateMutable() {
+  if (faults::check(faults::Call::DictionaryCreate)) return nullptr;
+  return std::make_shared<Dictionary>();
+}
+
+}  // namespace tvx::os
