@@ -1,0 +1,47 @@
+// The reader of EFI device-properties strings, on hostile input: the input is taken both as the
+// layout's raw bytes and as its hexadecimal text. Whatever it reads must write back out and read
+// again to the same devices; whatever it refuses must name where.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "pci/efi_decode.h"
+#include "pci/efi_layout.h"
+#include "pci/hex_text.h"
+
+namespace {
+
+using tvx::fuzzing::require;
+
+void readBack(std::span<const uint8_t> bytes) {
+  const tvx::efi::DecodeResult result = tvx::efi::decodeLayout(bytes);
+  if (!result.ok()) {
+    require(result.error->offset <= bytes.size(), "a fault lies within the bytes read");
+    require(!result.error->message().empty(), "a fault has a message");
+    return;
+  }
+  for (const auto& device : result.devices) require(!tvx::efi::pathText(device.path).empty(), "a path has a text");
+  const tvx::efi::DecodeResult again = tvx::efi::decodeLayout(tvx::efi::writeLayout(result.devices));
+  require(again.ok() && again.devices == result.devices, "what was read writes back to the same devices");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  readBack(std::span<const uint8_t>(data, size));
+  const auto hex = tvx::efi::bytesFromHex(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (const auto* bytes = std::get_if<std::vector<uint8_t>>(&hex)) {
+    readBack(*bytes);
+    const auto roundTrip = tvx::efi::bytesFromHex(tvx::efi::hexFromBytes(*bytes));
+    require(std::holds_alternative<std::vector<uint8_t>>(roundTrip) &&
+                std::get<std::vector<uint8_t>>(roundTrip) == *bytes,
+            "hexadecimal text reads back to its bytes");
+  } else {
+    require(std::get<tvx::efi::DecodeError>(hex).offset <= size, "a text fault lies within the text");
+  }
+  return 0;
+}
