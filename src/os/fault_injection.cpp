@@ -44,6 +44,11 @@ void clearAll() {
   armedCount.store(0, std::memory_order_relaxed);
 }
 
+bool armed(Call call) {
+  std::lock_guard lock(mutex);
+  return table[static_cast<size_t>(call)].armed;
+}
+
 std::optional<int32_t> check(Call call) {
   if (armedCount.load(std::memory_order_relaxed) == 0) return std::nullopt;
   std::lock_guard lock(mutex);

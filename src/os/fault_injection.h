@@ -30,6 +30,9 @@ enum class Call : uint8_t {
 void inject(Call call, int32_t status, int skip = 0, int times = -1);
 void clear(Call call);
 void clearAll();
+// Whether a fault injected for `call` is still waiting: its skips not used up, or it fails for
+// good. A test that finds its fault still waiting knows the operation never reached that use.
+bool armed(Call call);
 
 // Consulted by each stand-in call: the status to fail with, or nothing to go ahead.
 std::optional<int32_t> check(Call call);
