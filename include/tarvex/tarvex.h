@@ -6,6 +6,7 @@
 #include <tarvex/version.h>
 #include <tarvex/errors.h>
 #include <tarvex/common.h>
+#include <tarvex/efi.h>
 #include <tarvex/efi_layout.h>
 #include <tarvex/mac_address.h>
 #include <tarvex/standard_output.h>

@@ -19,3 +19,10 @@ struct Command {
 using CommandAdder = Command (*)(CLI::App& app, const GlobalOptions& options);
 
 }  // namespace tarvex_cli
+
+namespace tarvex_cli {
+
+Command addMacCommand(CLI::App& app, const GlobalOptions& options);
+Command addEfiCommand(CLI::App& app, const GlobalOptions& options);
+
+}  // namespace tarvex_cli

@@ -1,5 +1,6 @@
 // tarvex: prints what Tarvex finds out about this machine, or about a Mac from its saved dumps.
 #include <CLI/CLI.hpp>
+#include <tarvex/standard_output.h>
 #include <tarvex/version.h>
 
 #include <iomanip>
@@ -15,11 +16,17 @@ namespace {
 
 // Every subcommand, in the order that `tarvex --help` lists them.
 const std::vector<tarvex_cli::CommandAdder> kCommands = {
+    tarvex_cli::addMacCommand,
+    tarvex_cli::addEfiCommand,
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The library's diagnostic lines (the MAC address query's) would mix with the report, and with
+  // --json break the document, so they go to standard error.
+  tvx::setStandardOutput(&std::cerr);
+
   CLI::App app{"tarvex - system information of this machine, or of a Mac from its saved dumps"};
   app.fallthrough();
   tarvex_cli::GlobalOptions options;

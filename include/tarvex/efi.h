@@ -1,0 +1,43 @@
+// efiObject: one PCI device and the properties to inject into it, and the class-level
+// operations that turn a list of them into an EFI device-properties string (the hexadecimal text
+// of each device's UEFI path and its named values) or read such a string back.
+#pragma once
+
+#include <tarvex/efi_layout.h>
+#include <tarvex/values.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class pciDevice;
+
+class efiObject {
+ public:
+  // A new object holding both. Property values are numbers; each number's kind sets the width
+  // its value takes in the string (NumberSize).
+  static std::shared_ptr<efiObject> create(std::shared_ptr<pciDevice> device, tvx::Dictionary properties);
+
+  // The byte width a property value takes: 1, 2, 4 or 8 by the number's kind; 0 for a value that
+  // is no number, which is then written with no value bytes.
+  static int32_t NumberSize(const tvx::Value& number);
+
+  // Reads a device-properties string back into its devices: their paths (PciRoot(0x0)/Pci(0x2,0x0)
+  // through tvx::efi::pathText) and properties. A malformed or truncated string gives an error
+  // naming the character or byte where it goes wrong.
+  static tvx::efi::DecodeResult decodeString(std::string_view hex);
+
+  // Each accessor reads or replaces its field whole, so a reader never sees half of a write.
+  tvx::Dictionary properties() const;
+  void setProperties(tvx::Dictionary properties);
+  std::shared_ptr<pciDevice> device() const;
+  void setDevice(std::shared_ptr<pciDevice> device);
+
+ private:
+  std::atomic<std::shared_ptr<const tvx::Dictionary>> properties_;
+  std::atomic<std::shared_ptr<pciDevice>> device_;
+};
