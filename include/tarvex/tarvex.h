@@ -10,3 +10,5 @@
 #include <tarvex/efi_layout.h>
 #include <tarvex/mac_address.h>
 #include <tarvex/standard_output.h>
+#include <tarvex/names.h>
+#include <tarvex/string_additions.h>

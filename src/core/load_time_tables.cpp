@@ -2,6 +2,7 @@
 // built before main in a fixed order: the error texts (short names, explanations, recovery
 // texts), then the name tables. After loading they are only read; a lookup never adds an entry.
 #include <tarvex/errors.h>
+#include <tarvex/names.h>
 
 #include <map>
 #include <string>
@@ -57,4 +58,56 @@ const std::map<TarvexError, const char*> TarvexErrorRecovery = {
     {TarvexErrorComponentNotWritable, "Nothing to do, privilege escalation won't help"},
     {TarvexErrorGeneral, "Reopen the program, then file a bug report"},
     {TarvexErrorUnknownState, "Reopen the program, then file a bug report"},
+};
+
+const std::map<std::optional<std::string>, TarvexDeviceColor, CompareNSString> TarvexDeviceColorHexesReverse = {
+    {"f5f4f7", TarvexDeviceColorF5F4F7}, {"99989b", TarvexDeviceColor99989B}, {"d4c5b3", TarvexDeviceColorD4C5B3},
+    {"d7d9d8", TarvexDeviceColorD7D9D8}, {"46abe0", TarvexDeviceColor46ABE0}, {"a1e877", TarvexDeviceColorA1E877},
+    {"faf189", TarvexDeviceColorFAF189}, {"fe767a", TarvexDeviceColorFE767A}, {"Unknown", TarvexDeviceColorUnknown},
+};
+
+// Value 10 of the family has no name.
+const std::map<TarvexDeviceFamily, const char*> TarvexDeviceFamilyStrings = {
+    {TarvexDeviceFamilyIMac, "iMac"},
+    {TarvexDeviceFamilyMacMini, "Mac Mini"},
+    {TarvexDeviceFamilyMacPro, "Mac Pro"},
+    {TarvexDeviceFamilyMacBook, "MacBook"},
+    {TarvexDeviceFamilyMacBookAir, "MacBook Air"},
+    {TarvexDeviceFamilyMacBookPro, "MacBook Pro"},
+    {TarvexDeviceFamilyXServe, "XServe"},
+    {TarvexDeviceFamilyIPhone, "iPhone"},
+    {TarvexDeviceFamilyIPad, "iPad"},
+    {TarvexDeviceFamilyIPod, "iPod"},
+    {TarvexDeviceFamilySimulator, "Simulator"},
+    {TarvexDeviceFamilyUnknown, "Unknown"},
+};
+
+const std::map<TarvexPlatform, const char*> TarvexPlatformStrings = {
+    {TarvexPlatformIOS, "iOS"},
+    {TarvexPlatformOSX, "OSX"},
+    {TarvexPlatformWatchOS, "watchOS"},
+    {TarvexPlatformUnknown, "Unknown"},
+};
+
+const std::map<TarvexEndianness, const char*> TarvexEndiannessStrings = {
+    {TarvexEndiannessLittle, "Little Endian"},
+    {TarvexEndiannessBig, "Big Endian"},
+    {TarvexEndiannessUnknown, "Unknown"},
+};
+
+const std::map<TarvexCPUVendor, const char*> TarvexCPUVendorStrings = {
+    {TarvexCPUVendorIntel, "GenuineIntel"},
+    {TarvexCPUVendorAMD, "AuthenticAMD"},
+    {TarvexCPUVendorUnknown, "Unknown"},
+};
+
+const std::map<TarvexCPUArches, const char*> TarvexCPUArchesStrings = {
+    {TarvexCPUArchesX86, "x86"},
+    {TarvexCPUArchesX86_64, "x86_64"},
+    {TarvexCPUArchesPPC, "PPC"},
+    {TarvexCPUArchesPPC_64, "PPC_64"},
+    {TarvexCPUArchesI860, "i860"},
+    {TarvexCPUArchesARM, "ARM"},
+    {TarvexCPUArchesARM_64, "ARM_64"},
+    {TarvexCPUArchesUnknown, "Unknown"},
 };

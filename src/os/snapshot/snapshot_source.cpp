@@ -1,7 +1,12 @@
 // Loading a snapshot folder: each file present fills one provider.
 #include "os/snapshot/snapshot_source.h"
 
+#include <fstream>
+#include <sstream>
 #include <system_error>
+
+#include "os/snapshot/apple_languages.h"
+#include "os/user_defaults.h"
 
 namespace tvx::os {
 
@@ -13,6 +18,23 @@ std::shared_ptr<Source> loadSnapshot(const std::filesystem::path& folder, std::s
   }
   auto source = std::make_shared<Source>();
   source->resourceDirs.push_back(folder);
+
+  const auto languagesFile = folder / "AppleLanguages.txt";
+  if (std::filesystem::exists(languagesFile, ec)) {
+    std::ifstream in(languagesFile, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in) {
+      error = "cannot read " + languagesFile.string();
+      return nullptr;
+    }
+    auto parsed = parseLanguageList(text.str());
+    if (!parsed.error.empty()) {
+      error = languagesFile.string() + ": " + parsed.error;
+      return nullptr;
+    }
+    source->userDefaults = makeLanguageDefaults(parsed.languages);
+  }
   return source;
 }
 

@@ -1,0 +1,161 @@
+#include <tarvex/common.h>
+#include <tarvex/names.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "os/user_defaults.h"
+#include "support/row_name.h"
+#include "support/scoped_source.h"
+
+namespace {
+
+// Value to name: values past each bound (the Unknown values included), negative values and the
+// unnamed family value 10 give absent.
+TEST(ValueToName, NamesValuesUpToTheBound) {
+  EXPECT_EQ(TVX_Common::platformToString(TarvexPlatformWatchOS), "watchOS");
+  EXPECT_EQ(TVX_Common::familyToString(TarvexDeviceFamilySimulator), "Simulator");
+  EXPECT_EQ(TVX_Common::familyToString(TarvexDeviceFamilyIMac), "iMac");
+  EXPECT_EQ(TVX_Common::endiannessToString(TarvexEndiannessBig), "Big Endian");
+  EXPECT_EQ(TVX_Common::cpuVendorToString(TarvexCPUVendorAMD), "AuthenticAMD");
+  EXPECT_EQ(TVX_Common::cpuArchToString(TarvexCPUArchesARM_64), "ARM_64");
+}
+
+TEST(ValueToName, NeverAnswersUnknownOrAnUnnamedValue) {
+  EXPECT_EQ(TVX_Common::platformToString(TarvexPlatformUnknown), std::nullopt);
+  EXPECT_EQ(TVX_Common::familyToString(TarvexDeviceFamilyUnknown), std::nullopt);
+  EXPECT_EQ(TVX_Common::endiannessToString(TarvexEndiannessUnknown), std::nullopt);
+  EXPECT_EQ(TVX_Common::cpuVendorToString(TarvexCPUVendorUnknown), std::nullopt);
+  EXPECT_EQ(TVX_Common::cpuArchToString(TarvexCPUArchesUnknown), std::nullopt);
+  EXPECT_EQ(TVX_Common::familyToString(static_cast<TarvexDeviceFamily>(10)), std::nullopt);
+  EXPECT_EQ(TVX_Common::familyToString(static_cast<TarvexDeviceFamily>(-1)), std::nullopt);
+  EXPECT_EQ(TVX_Common::platformToString(static_cast<TarvexPlatform>(INT32_MIN)), std::nullopt);
+  EXPECT_EQ(TarvexDeviceFamilyStrings.size(), 12u);
+}
+
+// Text to platform: "i" wins over "x"; watchOS is never produced.
+struct PlatformRow {
+  const char* name;
+  std::optional<std::string> text;
+  TarvexPlatform expected;
+};
+
+class StringToPlatform : public ::testing::TestWithParam<PlatformRow> {};
+
+TEST_P(StringToPlatform, DecidesByLetters) { EXPECT_EQ(TVX_Common::stringToPlatform(GetParam().text), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(Rows, StringToPlatform,
+                         ::testing::Values(PlatformRow{"watchOS", "watchOS", TarvexPlatformUnknown},
+                                           PlatformRow{"osx", "OSX", TarvexPlatformOSX},
+                                           PlatformRow{"ios", "iOS", TarvexPlatformIOS},
+                                           PlatformRow{"linuxHasAnI", "Linux", TarvexPlatformIOS},
+                                           PlatformRow{"upperCaseX", "MAC OS X", TarvexPlatformOSX},
+                                           PlatformRow{"empty", "", TarvexPlatformUnknown},
+                                           PlatformRow{"absent", std::nullopt, TarvexPlatformUnknown}),
+                         tvx::testing::RowName{});
+
+// Text to family: the first rule that holds decides; "pro" with "book" comes before "pro".
+struct FamilyRow {
+  const char* name;
+  std::optional<std::string> text;
+  TarvexDeviceFamily expected;
+};
+
+class StringToFamily : public ::testing::TestWithParam<FamilyRow> {};
+
+TEST_P(StringToFamily, FirstMatchingRuleDecides) {
+  EXPECT_EQ(TVX_Common::stringToFamily(GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StringToFamily,
+    ::testing::Values(FamilyRow{"macBookProName", "MacBook Pro", TarvexDeviceFamilyMacBookPro},
+                      FamilyRow{"macMiniName", "Mac Mini", TarvexDeviceFamilyMacMini},
+                      FamilyRow{"macBookName", "MacBook", TarvexDeviceFamilyMacBook},
+                      FamilyRow{"iMacName", "iMac", TarvexDeviceFamilyIMac},
+                      FamilyRow{"iMacUpperCase", "IMAC", TarvexDeviceFamilyIMac},
+                      FamilyRow{"iMacModel", "iMac14,2", TarvexDeviceFamilyUnknown},
+                      FamilyRow{"macBookProModel", "MacBookPro11,3", TarvexDeviceFamilyMacBookPro},
+                      FamilyRow{"macBookAirModel", "MacBookAir7,2", TarvexDeviceFamilyMacBookAir},
+                      FamilyRow{"macminiModel", "Macmini6,2", TarvexDeviceFamilyMacMini},
+                      FamilyRow{"macProModel", "MacPro6,1", TarvexDeviceFamilyMacPro},
+                      FamilyRow{"macBookModel", "MacBook8,1", TarvexDeviceFamilyMacBook},
+                      FamilyRow{"macProBookWordOrder", "Mac Pro Book", TarvexDeviceFamilyMacBookPro},
+                      FamilyRow{"macAlone", "Mac", TarvexDeviceFamilyUnknown},
+                      FamilyRow{"iPhoneName", "iPhone", TarvexDeviceFamilyIPhone},
+                      FamilyRow{"iPadName", "iPad", TarvexDeviceFamilyIPad},
+                      FamilyRow{"iPodName", "iPod", TarvexDeviceFamilyIPod},
+                      FamilyRow{"iPhoneModel", "iPhone10,3", TarvexDeviceFamilyUnknown},
+                      FamilyRow{"xserveName", "XServe", TarvexDeviceFamilyXServe},
+                      FamilyRow{"simulatorName", "Simulator", TarvexDeviceFamilySimulator},
+                      FamilyRow{"empty", "", TarvexDeviceFamilyUnknown},
+                      FamilyRow{"absent", std::nullopt, TarvexDeviceFamilyUnknown}),
+    tvx::testing::RowName{});
+
+TEST(StringToFamily, EveryFamilyNameConvertsBackToItsValue) {
+  for (const auto& [family, name] : TarvexDeviceFamilyStrings) EXPECT_EQ(TVX_Common::stringToFamily(name), family) << name;
+}
+
+// Version texts: up to three dot-separated parts read as unsigned decimals; missing parts are 0.
+struct VersionRow {
+  const char* name;
+  std::optional<std::string> text;
+  int64_t major, minor, patch;
+};
+
+class OsVersionFromString : public ::testing::TestWithParam<VersionRow> {};
+
+TEST_P(OsVersionFromString, ReadsThreeParts) {
+  TarvexOSVersion v = TVX_Common::osVersionFromString(GetParam().text);
+  EXPECT_EQ(v.major, GetParam().major);
+  EXPECT_EQ(v.minor, GetParam().minor);
+  EXPECT_EQ(v.patch, GetParam().patch);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OsVersionFromString,
+                         ::testing::Values(VersionRow{"twoParts", "10.9", 10, 9, 0},
+                                           VersionRow{"fourParts", "10.11.6.1", 10, 11, 6},
+                                           VersionRow{"empty", "", 0, 0, 0},
+                                           VersionRow{"absent", std::nullopt, 0, 0, 0},
+                                           VersionRow{"lettersAfterDigits", "13b.4rc", 13, 4, 0},
+                                           VersionRow{"noDigitsInFront", "x1.2", 0, 2, 0},
+                                           VersionRow{"negativeIsNoNumber", "-5.3", 0, 3, 0},
+                                           VersionRow{"blanksAndPlus", " 12. +3", 12, 3, 0},
+                                           VersionRow{"emptyParts", "..7", 0, 0, 7},
+                                           VersionRow{"overflowSaturates", "99999999999999999999.1", INT64_MAX, 1, 0}),
+                         tvx::testing::RowName{});
+
+// The preferred language is the first element of the user's list; no list or an empty one gives absent.
+std::shared_ptr<tvx::os::Source> sourceWithDefaults(std::shared_ptr<tvx::os::UserDefaults> defaults) {
+  auto source = std::make_shared<tvx::os::Source>();
+  source->userDefaults = std::move(defaults);
+  return source;
+}
+
+TEST(UserPreferredLanguages, AnswersTheFirstListedLanguage) {
+  tvx::testing::ScopedSource guard(sourceWithDefaults(tvx::os::makeLanguageDefaults({"de-CH", "en-US"})));
+  EXPECT_EQ(TVX_Common::userPreferredLanguages(), "de-CH");
+}
+
+TEST(UserPreferredLanguages, AbsentWithoutALanguage) {
+  {
+    tvx::testing::ScopedSource guard(sourceWithDefaults(tvx::os::makeLanguageDefaults({})));
+    EXPECT_EQ(TVX_Common::userPreferredLanguages(), std::nullopt);
+  }
+  {
+    tvx::testing::ScopedSource guard(sourceWithDefaults(std::make_shared<tvx::os::UserDefaultsTable>()));
+    EXPECT_EQ(TVX_Common::userPreferredLanguages(), std::nullopt);
+  }
+  {
+    tvx::testing::ScopedSource guard(sourceWithDefaults(nullptr));
+    EXPECT_EQ(TVX_Common::userPreferredLanguages(), std::nullopt);
+  }
+  {
+    tvx::Dictionary notAList{{"AppleLanguages", tvx::Value("en")}};
+    tvx::testing::ScopedSource guard(sourceWithDefaults(std::make_shared<tvx::os::UserDefaultsTable>(notAList)));
+    EXPECT_EQ(TVX_Common::userPreferredLanguages(), std::nullopt);
+  }
+}
+
+}  // namespace

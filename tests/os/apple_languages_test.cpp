@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "os/snapshot/apple_languages.h"
+#include "os/snapshot/snapshot_source.h"
+#include "os/user_defaults.h"
+#include "support/row_name.h"
+
+namespace {
+
+using Languages = std::vector<std::string>;
+
+// The list as `defaults read` prints it: quoted or bare items, escapes, a trailing comma.
+struct ListRow {
+  const char* name;
+  std::string text;
+  Languages expected;
+};
+
+class ParseLanguageList : public ::testing::TestWithParam<ListRow> {};
+
+TEST_P(ParseLanguageList, ReadsTheItems) {
+  auto parsed = tvx::os::parseLanguageList(GetParam().text);
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.languages, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ParseLanguageList,
+    ::testing::Values(ListRow{"quotedAndBare", "(\n    \"en-US\",\n    de\n)\n", {"en-US", "de"}},
+                      ListRow{"trailingComma", "(en, fr,)", {"en", "fr"}},
+                      ListRow{"empty", "(\n)\n", {}},
+                      ListRow{"escapes", R"(("a\"b", "\U00e9t\U00e9", "x\\y"))", {"a\"b", "\xC3\xA9t\xC3\xA9", "x\\y"}}),
+    tvx::testing::RowName{});
+
+// Anything else is refused with the line where reading stopped.
+struct BadListRow {
+  const char* name;
+  std::string text;
+  std::string error;
+};
+
+class RefuseLanguageList : public ::testing::TestWithParam<BadListRow> {};
+
+TEST_P(RefuseLanguageList, SaysWhereAndWhy) { EXPECT_EQ(tvx::os::parseLanguageList(GetParam().text).error, GetParam().error); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RefuseLanguageList,
+    ::testing::Values(
+        BadListRow{"missingKeyMessage", "The domain/default pair of (kCFPreferencesAnyApplication, AppleLanguages) does not exist\n",
+                   "line 1: expected '(' to open the list"},
+        BadListRow{"missingComma", "(\n  en\n  de\n)", "line 3: expected ',' or ')' after an item"},
+        BadListRow{"unclosed", "(\n  en,\n", "line 3: the list is not closed with ')'"},
+        BadListRow{"unterminatedQuote", "(\n \"en", "line 2: unterminated quoted string"},
+        BadListRow{"loneSurrogateEscape", R"(("\UD800"))", "line 1: malformed \\U escape"},
+        BadListRow{"truncatedEscape", R"(("\U00e"))", "line 1: malformed \\U escape"},
+        BadListRow{"textAfterList", "(en)\nmore", "line 2: text after the closing ')'"},
+        BadListRow{"notUtf8", "(\"\xFF\")", "line 1: a language that is not UTF-8 text"}),
+    tvx::testing::RowName{});
+
+// A snapshot folder with the file answers its languages; a malformed file refuses the folder.
+TEST(SnapshotLanguages, ComeFromTheFolder) {
+  std::string error;
+  auto source = tvx::os::loadSnapshot(TARVEX_FIXTURES_DIR "/snapshots/languages-only", error);
+  ASSERT_TRUE(source) << error;
+  ASSERT_TRUE(source->userDefaults);
+  auto languages = source->userDefaults->objectForKey(tvx::os::kAppleLanguagesKey);
+  ASSERT_TRUE(languages && languages->asArray());
+  EXPECT_EQ(*languages->asArray(), (tvx::Array{"en-US", "de", "fr-CA"}));
+}
+
+TEST(SnapshotLanguages, MalformedFileNamesFileAndLine) {
+  std::string error;
+  auto source = tvx::os::loadSnapshot(TARVEX_FIXTURES_DIR "/snapshots/languages-malformed", error);
+  EXPECT_FALSE(source);
+  EXPECT_NE(error.find("AppleLanguages.txt: line 2:"), std::string::npos) << error;
+}
+
+}  // namespace
