@@ -12,3 +12,4 @@
 #include <tarvex/standard_output.h>
 #include <tarvex/names.h>
 #include <tarvex/string_additions.h>
+#include <tarvex/pci.h>

@@ -9,6 +9,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,6 +59,12 @@ class Number {
 
   Kind kind_;
   std::variant<int64_t, double> bits_;
+};
+
+// Hashes a number consistently with its comparison by value: numbers that compare equal, of
+// whatever kinds, hash alike (the hash goes through the double reading, which equal numbers share).
+struct NumberHash {
+  size_t operator()(const Number& n) const noexcept { return std::hash<double>{}(n.doubleValue()); }
 };
 
 // An absent number reads as 0.

@@ -1,0 +1,22 @@
+// hexFormatter: identifiers as upper-case hexadecimal text.
+#include <tarvex/pci.h>
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace {
+
+int64_t integerValue(const std::optional<tvx::Value>& value) {
+  if (!value) return 0;
+  if (const tvx::Number* n = value->asNumber()) return n->int64Value();
+  if (const bool* b = value->asBool()) return *b ? 1 : 0;
+  return 0;
+}
+
+}  // namespace
+
+std::optional<tvx::Value> hexFormatter::transformedValue(const std::optional<tvx::Value>& value) const {
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "%04" PRIX64, static_cast<uint64_t>(integerValue(value)));
+  return tvx::Value(std::string(buffer));
+}

@@ -1,0 +1,56 @@
+// Reading the leading number of a text.
+#include "pci/leading_number.h"
+
+#include <limits>
+#include <optional>
+
+namespace tvx::pci {
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+std::optional<unsigned> digitValue(char c, unsigned base) {
+  unsigned d;
+  if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
+  else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
+  else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
+  else return std::nullopt;
+  if (d >= base) return std::nullopt;
+  return d;
+}
+
+int64_t leadingNumber(std::string_view text, unsigned base) {
+  size_t i = 0;
+  while (i < text.size() && isSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  // A "0x" counts only when a hexadecimal digit follows; "0xg" reads as the number 0.
+  if (base == 16 && i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+      digitValue(text[i + 2], 16))
+    i += 2;
+
+  // Accumulated as a magnitude up to 2^63, the largest a negative result needs.
+  constexpr uint64_t kLimit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1;
+  uint64_t magnitude = 0;
+  bool overflow = false;
+  for (; i < text.size(); ++i) {
+    auto d = digitValue(text[i], base);
+    if (!d) break;
+    if (magnitude > (kLimit - *d) / base) overflow = true;
+    else magnitude = magnitude * base + *d;
+  }
+  if (negative) {
+    if (overflow || magnitude >= kLimit) return std::numeric_limits<int64_t>::min();
+    return -static_cast<int64_t>(magnitude);
+  }
+  if (overflow || magnitude >= kLimit) return std::numeric_limits<int64_t>::max();
+  return static_cast<int64_t>(magnitude);
+}
+
+}  // namespace
+
+int64_t leadingHexNumber(std::string_view text) { return leadingNumber(text, 16); }
+int64_t leadingDecimalNumber(std::string_view text) { return leadingNumber(text, 10); }
+
+}  // namespace tvx::pci
