@@ -13,3 +13,4 @@
 #include <tarvex/names.h>
 #include <tarvex/string_additions.h>
 #include <tarvex/pci.h>
+#include <tarvex/helper.h>

@@ -30,9 +30,7 @@ std::optional<Library> load() {
   void* i18n = dlopen(kI18nLibrary, RTLD_NOW | RTLD_LOCAL);
   if (!common || !i18n) return std::nullopt;
   Library lib{};
-  bool ok = resolve(common, TVX_ICU_SYMBOL(u_strFromUTF8), lib.strFromUTF8) &&
-            resolve(common, TVX_ICU_SYMBOL(u_strToUTF8), lib.strToUTF8) &&
-            resolve(common, TVX_ICU_SYMBOL(u_strFoldCase), lib.strFoldCase) &&
+  bool ok = resolve(common, TVX_ICU_SYMBOL(u_strFoldCase), lib.strFoldCase) &&
             resolve(common, TVX_ICU_SYMBOL(u_strToLower), lib.strToLower) &&
             resolve(i18n, TVX_ICU_SYMBOL(udat_open), lib.datOpen) &&
             resolve(i18n, TVX_ICU_SYMBOL(udat_close), lib.datClose) &&

@@ -11,8 +11,6 @@
 namespace tvx::icu {
 
 struct Library {
-  decltype(&::u_strFromUTF8) strFromUTF8;
-  decltype(&::u_strToUTF8) strToUTF8;
   decltype(&::u_strFoldCase) strFoldCase;
   decltype(&::u_strToLower) strToLower;
   decltype(&::udat_open) datOpen;

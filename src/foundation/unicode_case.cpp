@@ -24,14 +24,14 @@ std::string asciiLowered(std::string_view text) {
 
 // Runs an ICU function that writes into a buffer and reports the length it needs, growing the
 // buffer once when the first guess was too small.
-template <class CharT, class Fill>
-std::optional<std::basic_string<CharT>> filled(int32_t guess, Fill fill) {
-  std::basic_string<CharT> out(static_cast<size_t>(std::max(guess, 1)), CharT{});
+template <class Fill>
+std::optional<std::u16string> filled(int32_t guess, Fill fill) {
+  std::u16string out(static_cast<size_t>(std::max(guess, 1)), u'\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
     UErrorCode status = U_ZERO_ERROR;
     int32_t needed = fill(out.data(), static_cast<int32_t>(out.size()), status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
-      out.assign(static_cast<size_t>(needed), CharT{});
+      out.assign(static_cast<size_t>(needed), u'\0');
       continue;
     }
     if (U_FAILURE(status)) return std::nullopt;
@@ -41,23 +41,12 @@ std::optional<std::basic_string<CharT>> filled(int32_t guess, Fill fill) {
   return std::nullopt;
 }
 
-// The UTF-16 form of well-formed UTF-8, through ICU.
-std::optional<std::u16string> toUtf16(const icu::Library& lib, std::string_view text) {
-  if (text.size() > INT32_MAX / 2 || !utf8::isValid(text)) return std::nullopt;
-  const auto length = static_cast<int32_t>(text.size());
-  return filled<char16_t>(length, [&](char16_t* dest, int32_t capacity, UErrorCode& status) {
-    int32_t needed = 0;
-    lib.strFromUTF8(dest, capacity, &needed, text.data(), length, &status);
-    return needed;
-  });
-}
-
 std::optional<std::u16string> folded(const icu::Library& lib, std::string_view text) {
-  auto utf16 = toUtf16(lib, text);
-  if (!utf16) return std::nullopt;
+  auto utf16 = utf8::toUtf16(text);
+  if (!utf16 || utf16->size() > INT32_MAX / 2) return std::nullopt;
   const auto length = static_cast<int32_t>(utf16->size());
   // Full folding may lengthen a text (ß becomes ss); the guess leaves room for that.
-  return filled<char16_t>(length + length / 2 + 4, [&](char16_t* dest, int32_t capacity, UErrorCode& status) {
+  return filled(length + length / 2 + 4, [&](char16_t* dest, int32_t capacity, UErrorCode& status) {
     return lib.strFoldCase(dest, capacity, utf16->data(), length, U_FOLD_CASE_DEFAULT, &status);
   });
 }
@@ -80,19 +69,14 @@ std::optional<std::string> lowercased(std::string_view text) {
   if (utf8::isAscii(text)) return asciiLowered(text);
   const icu::Library* lib = icu::library();
   if (!lib) return std::nullopt;
-  auto utf16 = toUtf16(*lib, text);
-  if (!utf16) return std::nullopt;
+  auto utf16 = utf8::toUtf16(text);
+  if (!utf16 || utf16->size() > INT32_MAX / 4) return std::nullopt;
   const auto length = static_cast<int32_t>(utf16->size());
-  auto lower = filled<char16_t>(length + 4, [&](char16_t* dest, int32_t capacity, UErrorCode& status) {
+  auto lower = filled(length + 4, [&](char16_t* dest, int32_t capacity, UErrorCode& status) {
     return lib->strToLower(dest, capacity, utf16->data(), length, "", &status);
   });
   if (!lower) return std::nullopt;
-  const auto lowerLength = static_cast<int32_t>(lower->size());
-  return filled<char>(lowerLength * 3, [&](char* dest, int32_t capacity, UErrorCode& status) {
-    int32_t needed = 0;
-    lib->strToUTF8(dest, capacity, &needed, lower->data(), lowerLength, &status);
-    return needed;
-  });
+  return utf8::fromUtf16(*lower);
 }
 
 }  // namespace tvx::unicode

@@ -1,6 +1,7 @@
 // UTF-8 checks and conversions on ICU's header-only macros (no ICU library is linked for them).
 #include "foundation/utf8.h"
 
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -58,6 +59,37 @@ std::optional<std::string> encode(std::u32string_view codePoints) {
     out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
   }
   return out;
+}
+
+std::optional<std::u16string> toUtf16(std::string_view bytes) {
+  auto codePoints = decode(bytes);
+  if (!codePoints) return std::nullopt;
+  std::u16string out;
+  out.reserve(codePoints->size());
+  for (char32_t c : *codePoints) {
+    if (U16_LENGTH(c) == 1) {
+      out.push_back(static_cast<char16_t>(c));
+    } else {
+      out.push_back(static_cast<char16_t>(U16_LEAD(c)));
+      out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> fromUtf16(std::u16string_view units) {
+  if (units.size() > INT32_MAX) return std::nullopt;
+  std::u32string codePoints;
+  codePoints.reserve(units.size());
+  const auto length = static_cast<int32_t>(units.size());
+  int32_t i = 0;
+  while (i < length) {
+    UChar32 c = 0;
+    U16_NEXT(units.data(), i, length, c);
+    codePoints.push_back(static_cast<char32_t>(c));
+  }
+  // A lone surrogate comes out as itself, which encode refuses.
+  return encode(codePoints);
 }
 
 }  // namespace tvx::utf8

@@ -1,4 +1,4 @@
-// Strict conversion between UTF-8 byte strings and Unicode code points. It uses only ICU's
+// Strict conversion between UTF-8 byte strings, Unicode code points and UTF-16. It uses only ICU's
 // header-only UTF-8 macros, so the kernel-value readers, which turn every byte string they read
 // into a string, never load the ICU libraries.
 #pragma once
@@ -22,5 +22,11 @@ namespace tvx::utf8 {
 // The UTF-8 form of a sequence of code points; absent when a unit is a surrogate or lies above
 // U+10FFFF, since no string can hold it.
 [[nodiscard]] std::optional<std::string> encode(std::u32string_view codePoints);
+
+// The UTF-16 form of well-formed UTF-8 (ICU's string functions work on it); absent for anything else.
+[[nodiscard]] std::optional<std::u16string> toUtf16(std::string_view bytes);
+
+// The UTF-8 form of UTF-16; absent when it holds a lone surrogate.
+[[nodiscard]] std::optional<std::string> fromUtf16(std::u16string_view units);
 
 }  // namespace tvx::utf8
