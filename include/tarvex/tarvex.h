@@ -7,6 +7,9 @@
 #include <tarvex/errors.h>
 #include <tarvex/common.h>
 #include <tarvex/efi.h>
+#include <tarvex/sysctl.h>
+#include <tarvex/cpu_report.h>
+#include <tarvex/ram_report.h>
 #include <tarvex/efi_layout.h>
 #include <tarvex/mac_address.h>
 #include <tarvex/standard_output.h>

@@ -1,32 +1,23 @@
 // The in-memory kernel values and their injected failures.
 #include "os/kernel_value_table.h"
 
-#include <cstring>
+#include "os/kernel_value_encoding.h"
 
 namespace tvx::os {
 
 namespace {
-
-template <class T>
-std::vector<uint8_t> bytesOf(T value) {
-  std::vector<uint8_t> bytes(sizeof value);
-  std::memcpy(bytes.data(), &value, sizeof value);
-  return bytes;
-}
 
 // The probe size of a name set to fail in the read without a value of its own.
 constexpr size_t kDefaultFailingReadSize = 8;
 
 }  // namespace
 
-void KernelValueTable::setInt32(std::string name, int32_t value) { setBytes(std::move(name), bytesOf(value)); }
+void KernelValueTable::setInt32(std::string name, int32_t value) { setBytes(std::move(name), int32Bytes(value)); }
 
-void KernelValueTable::setInt64(std::string name, int64_t value) { setBytes(std::move(name), bytesOf(value)); }
+void KernelValueTable::setInt64(std::string name, int64_t value) { setBytes(std::move(name), int64Bytes(value)); }
 
 void KernelValueTable::setText(std::string name, std::string_view text) {
-  std::vector<uint8_t> bytes(text.begin(), text.end());
-  bytes.push_back(0);
-  setBytes(std::move(name), std::move(bytes));
+  setBytes(std::move(name), textBytes(text));
 }
 
 void KernelValueTable::setBytes(std::string name, std::vector<uint8_t> bytes) {

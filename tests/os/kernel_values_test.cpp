@@ -9,6 +9,7 @@
 #include "os/kernel_value_table.h"
 #include "os/kernel_values.h"
 #include "os/source.h"
+#include "support/scoped_kernel_values.h"
 #include "support/scoped_source.h"
 
 #include "support/row_name.h"
@@ -19,16 +20,8 @@ using tvx::os::sysctlbyname;
 
 class KernelValuesTest : public ::testing::Test {
  protected:
-  KernelValuesTest() : table_(std::make_shared<tvx::os::KernelValueTable>()), guard_(sourceWith(table_)) {}
-
-  static std::shared_ptr<tvx::os::Source> sourceWith(std::shared_ptr<tvx::os::KernelValues> values) {
-    auto source = std::make_shared<tvx::os::Source>();
-    source->kernelValues = std::move(values);
-    return source;
-  }
-
-  std::shared_ptr<tvx::os::KernelValueTable> table_;
-  tvx::testing::ScopedSource guard_;
+  tvx::testing::ScopedKernelValues values_;
+  tvx::os::KernelValueTable* table_ = &values_.table();
 };
 
 // The probe answers the size, texts counted with their NUL; the read copies the bytes.

@@ -1,6 +1,9 @@
 // The live Linux machine as a source: every provider reads procfs/sysfs below one root folder.
+// Making it reads nothing; each provider reads when it is asked.
 #include "os/source.h"
 
+#include "os/linux/linux_kernel_values.h"
+#include "os/linux/linux_vm_statistics.h"
 #include "os/linux/locale_languages.h"
 #include "os/user_defaults.h"
 
@@ -8,8 +11,9 @@ namespace tvx::os {
 
 std::shared_ptr<Source> makeLiveSource(const std::filesystem::path& root) {
   auto source = std::make_shared<Source>();
-  (void)root;
   source->userDefaults = makeLanguageDefaults(preferredLanguages(processLocaleEnvironment()));
+  source->kernelValues = std::make_shared<linux_source::LinuxKernelValues>(root);
+  source->vmStatistics = std::make_shared<linux_source::LinuxVMStatistics>(root);
   return source;
 }
 

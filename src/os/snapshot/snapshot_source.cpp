@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "os/snapshot/apple_languages.h"
+#include "os/snapshot/kernel_dumps.h"
 #include "os/user_defaults.h"
 
 namespace tvx::os {
@@ -35,6 +36,7 @@ std::shared_ptr<Source> loadSnapshot(const std::filesystem::path& folder, std::s
     }
     source->userDefaults = makeLanguageDefaults(parsed.languages);
   }
+  if (!snapshot::loadKernelDumps(folder, *source, error)) return nullptr;
   return source;
 }
 

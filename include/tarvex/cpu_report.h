@@ -1,0 +1,76 @@
+// The processor: package, core and thread counts, frequency, cache sizes, vendor, brand and
+// architecture, each from one named kernel value.
+//
+// Three ways in give the same answers: the free functions (which do the work), the class-level
+// queries of TarvexCPUReport (which forward to them), and a report made with initWithError, which
+// runs all nine once. A figure that cannot be read comes back as a fallback (the integer -1, the
+// text "-", TarvexCPUArchesUnknown) with the result false; successful figures are floating numbers.
+#pragma once
+
+#include <tarvex/types.h>
+#include <tarvex/values.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+bool getCPUCount(std::optional<tvx::Number>& value, tvx::ErrorRef* error);
+bool getCPUCoreCount(std::optional<tvx::Number>& value, tvx::ErrorRef* error);
+// MiB.
+bool getCPUL2Cache(std::optional<tvx::Number>& value, tvx::ErrorRef* error);
+bool getCPUVendor(std::optional<std::string>& value, tvx::ErrorRef* error);
+bool getCPUBrand(std::optional<std::string>& value, tvx::ErrorRef* error);
+bool getCPUThreadCount(std::optional<tvx::Number>& value, tvx::ErrorRef* error);
+// GHz.
+bool getCPUFrequency(std::optional<tvx::Number>& value, tvx::ErrorRef* error);
+// MiB.
+bool getCPUL3Cache(std::optional<tvx::Number>& value, tvx::ErrorRef* error);
+// Maps the Mach CPU types of x86, PowerPC and i860. Any other type succeeds without writing
+// `value`; a failed read writes TarvexCPUArchesUnknown.
+bool getCPUArchitecture(TarvexCPUArches& value, tvx::ErrorRef* error);
+
+class TarvexCPUReport : public tvx::Object {
+ public:
+  // Runs every query once. The report is always made; the error out-parameter then holds the
+  // error of the last query that failed, in the order count, coreCount, L2Cache, vendor, brand,
+  // threadCount, frequency, L3Cache, architecture.
+  static std::shared_ptr<TarvexCPUReport> initWithError(tvx::ErrorRef* error);
+
+  static bool count(std::optional<tvx::Number>& value, tvx::ErrorRef* error) { return getCPUCount(value, error); }
+  static bool coreCount(std::optional<tvx::Number>& value, tvx::ErrorRef* error) {
+    return getCPUCoreCount(value, error);
+  }
+  static bool L2Cache(std::optional<tvx::Number>& value, tvx::ErrorRef* error) { return getCPUL2Cache(value, error); }
+  static bool vendor(std::optional<std::string>& value, tvx::ErrorRef* error) { return getCPUVendor(value, error); }
+  static bool brand(std::optional<std::string>& value, tvx::ErrorRef* error) { return getCPUBrand(value, error); }
+  static bool threadCount(std::optional<tvx::Number>& value, tvx::ErrorRef* error) {
+    return getCPUThreadCount(value, error);
+  }
+  static bool frequency(std::optional<tvx::Number>& value, tvx::ErrorRef* error) {
+    return getCPUFrequency(value, error);
+  }
+  static bool L3Cache(std::optional<tvx::Number>& value, tvx::ErrorRef* error) { return getCPUL3Cache(value, error); }
+  static bool architecture(TarvexCPUArches& value, tvx::ErrorRef* error) { return getCPUArchitecture(value, error); }
+
+  TarvexCPUArches architecture() const { return architecture_; }
+  const std::optional<std::string>& brand() const { return brand_; }
+  const std::optional<std::string>& vendor() const { return vendor_; }
+  const std::optional<tvx::Number>& count() const { return count_; }
+  const std::optional<tvx::Number>& coreCount() const { return coreCount_; }
+  const std::optional<tvx::Number>& threadCount() const { return threadCount_; }
+  const std::optional<tvx::Number>& frequency() const { return frequency_; }
+  const std::optional<tvx::Number>& L2Cache() const { return L2Cache_; }
+  const std::optional<tvx::Number>& L3Cache() const { return L3Cache_; }
+
+ private:
+  // A CPU type without a mapping leaves the field Unknown rather than an arbitrary value.
+  TarvexCPUArches architecture_ = TarvexCPUArchesUnknown;
+  std::optional<std::string> brand_;
+  std::optional<std::string> vendor_;
+  std::optional<tvx::Number> count_;
+  std::optional<tvx::Number> coreCount_;
+  std::optional<tvx::Number> threadCount_;
+  std::optional<tvx::Number> frequency_;
+  std::optional<tvx::Number> L2Cache_;
+  std::optional<tvx::Number> L3Cache_;
+};

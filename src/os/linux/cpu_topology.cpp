@@ -1,0 +1,117 @@
+// Reading the processor topology below sys/devices/system/cpu.
+#include "os/linux/cpu_topology.h"
+
+#include <charconv>
+#include <cmath>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "os/linux/cpu_list.h"
+#include "os/linux/cpuinfo.h"
+
+namespace tvx::os::linux_source {
+
+namespace {
+
+constexpr std::string_view kCpuFolder = "sys/devices/system/cpu/";
+
+std::string cpuPath(unsigned cpu, std::string_view attribute) {
+  return std::string(kCpuFolder) + "cpu" + std::to_string(cpu) + "/" + std::string(attribute);
+}
+
+std::optional<int64_t> parseInteger(std::string_view text) {
+  int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<int64_t> integerAttribute(const FileTree& tree, const std::string& path) {
+  auto line = tree.readLine(path);
+  return line ? parseInteger(*line) : std::nullopt;
+}
+
+// Cache sizes read "512K", "32768K" or "8M".
+std::optional<int64_t> parseCacheSize(std::string_view text) {
+  int64_t unit = 1;
+  if (!text.empty() && (text.back() == 'K' || text.back() == 'M' || text.back() == 'G')) {
+    unit = text.back() == 'K' ? int64_t{1} << 10 : text.back() == 'M' ? int64_t{1} << 20 : int64_t{1} << 30;
+    text.remove_suffix(1);
+  }
+  auto value = parseInteger(text);
+  if (!value || *value < 0 || *value > (int64_t{1} << 40)) return std::nullopt;
+  return *value * unit;
+}
+
+template <class Key>
+std::optional<int64_t> distinctOverOnlineCpus(const FileTree& tree, std::optional<Key> (*keyOf)(const FileTree&, unsigned)) {
+  auto cpus = onlineCpus(tree);
+  if (!cpus || cpus->empty()) return std::nullopt;
+  std::set<Key> keys;
+  for (unsigned cpu : *cpus) {
+    auto key = keyOf(tree, cpu);
+    if (!key) return std::nullopt;
+    keys.insert(*key);
+  }
+  return static_cast<int64_t>(keys.size());
+}
+
+std::optional<int64_t> packageOf(const FileTree& tree, unsigned cpu) {
+  return integerAttribute(tree, cpuPath(cpu, "topology/physical_package_id"));
+}
+
+std::optional<std::pair<int64_t, int64_t>> coreOf(const FileTree& tree, unsigned cpu) {
+  auto package = packageOf(tree, cpu);
+  auto core = integerAttribute(tree, cpuPath(cpu, "topology/core_id"));
+  if (!package || !core) return std::nullopt;
+  return std::pair{*package, *core};
+}
+
+std::optional<unsigned> firstOnlineCpu(const FileTree& tree) {
+  auto cpus = onlineCpus(tree);
+  if (!cpus || cpus->empty()) return std::nullopt;
+  return cpus->front();
+}
+
+}  // namespace
+
+std::optional<std::vector<unsigned>> onlineCpus(const FileTree& tree) {
+  auto text = tree.read(std::string(kCpuFolder) + "online");
+  return text ? parseCpuList(*text) : std::nullopt;
+}
+
+std::optional<int64_t> packageCount(const FileTree& tree) { return distinctOverOnlineCpus(tree, &packageOf); }
+
+std::optional<int64_t> coreCount(const FileTree& tree) { return distinctOverOnlineCpus(tree, &coreOf); }
+
+std::optional<int64_t> unifiedCacheBytes(const FileTree& tree, int level) {
+  auto cpu = firstOnlineCpu(tree);
+  if (!cpu) return std::nullopt;
+  const std::string cacheFolder = cpuPath(*cpu, "cache");
+  for (const std::string& index : tree.list(cacheFolder)) {
+    if (index.rfind("index", 0) != 0) continue;
+    const std::string folder = cacheFolder + "/" + index + "/";
+    if (integerAttribute(tree, folder + "level") != level || tree.readLine(folder + "type") != "Unified") continue;
+    auto size = tree.readLine(folder + "size");
+    return size ? parseCacheSize(*size) : std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<int64_t> frequencyHertz(const FileTree& tree) {
+  if (auto cpu = firstOnlineCpu(tree)) {
+    for (std::string_view attribute : {"cpufreq/base_frequency", "cpufreq/cpuinfo_max_freq"}) {
+      auto kilohertz = integerAttribute(tree, cpuPath(*cpu, attribute));
+      if (kilohertz && *kilohertz > 0) return *kilohertz * 1000;
+    }
+  }
+  auto cpuinfo = tree.read("proc/cpuinfo");
+  if (!cpuinfo) return std::nullopt;
+  auto megahertz = parseCpuInfo(*cpuinfo).megahertz;
+  if (!megahertz || *megahertz > 1e6) return std::nullopt;
+  return static_cast<int64_t>(std::llround(*megahertz * 1e6));
+}
+
+}  // namespace tvx::os::linux_source

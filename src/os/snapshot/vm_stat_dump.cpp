@@ -1,0 +1,212 @@
+// Parsing vm_stat text in its plain and its periodic form.
+#include "os/snapshot/vm_stat_dump.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+namespace tvx::os::snapshot {
+
+namespace {
+
+enum class Counter { Free, Active, Inactive, Speculative, Wired, Purgeable, Faults, CopyOnWrite, ZeroFill,
+                     Reactivated, Purged, Pageins, Pageouts };
+
+struct Label {
+  std::string_view text;
+  Counter counter;
+};
+
+// The labels of the plain form; the others (compressor, file-backed, swap) have no counter here.
+constexpr Label kPlainLabels[] = {
+    {"Pages free", Counter::Free},
+    {"Pages active", Counter::Active},
+    {"Pages inactive", Counter::Inactive},
+    {"Pages speculative", Counter::Speculative},
+    {"Pages wired down", Counter::Wired},
+    {"Pages purgeable", Counter::Purgeable},
+    {"\"Translation faults\"", Counter::Faults},
+    {"Pages copy-on-write", Counter::CopyOnWrite},
+    {"Pages zero filled", Counter::ZeroFill},
+    {"Pages reactivated", Counter::Reactivated},
+    {"Pages purged", Counter::Purged},
+    {"Pageins", Counter::Pageins},
+    {"Pageouts", Counter::Pageouts},
+};
+
+// The column names of the periodic form, old and new spellings.
+constexpr Label kColumnNames[] = {
+    {"free", Counter::Free},          {"active", Counter::Active},     {"inactive", Counter::Inactive},
+    {"specul", Counter::Speculative}, {"spec", Counter::Speculative},  {"wired", Counter::Wired},
+    {"wire", Counter::Wired},         {"prgable", Counter::Purgeable}, {"faults", Counter::Faults},
+    {"copy", Counter::CopyOnWrite},   {"0fill", Counter::ZeroFill},    {"reactive", Counter::Reactivated},
+    {"purged", Counter::Purged},      {"pageins", Counter::Pageins},   {"pageout", Counter::Pageouts},
+};
+
+template <size_t N>
+std::optional<Counter> counterNamed(const Label (&labels)[N], std::string_view text) {
+  for (const Label& label : labels)
+    if (label.text == text) return label.counter;
+  return std::nullopt;
+}
+
+struct Tally {
+  vm_statistics_data_t counters{};
+  natural_t speculative = 0;
+  bool seen[4] = {};  // free, active, inactive, wired
+
+  void set(Counter counter, natural_t value) {
+    switch (counter) {
+      case Counter::Free: counters.free_count = value; seen[0] = true; break;
+      case Counter::Active: counters.active_count = value; seen[1] = true; break;
+      case Counter::Inactive: counters.inactive_count = value; seen[2] = true; break;
+      case Counter::Wired: counters.wire_count = value; seen[3] = true; break;
+      case Counter::Speculative: speculative = value; counters.speculative_count = value; break;
+      case Counter::Purgeable: counters.purgeable_count = value; break;
+      case Counter::Faults: counters.faults = value; break;
+      case Counter::CopyOnWrite: counters.cow_faults = value; break;
+      case Counter::ZeroFill: counters.zero_fill_count = value; break;
+      case Counter::Reactivated: counters.reactivations = value; break;
+      case Counter::Purged: counters.purges = value; break;
+      case Counter::Pageins: counters.pageins = value; break;
+      case Counter::Pageouts: counters.pageouts = value; break;
+    }
+  }
+  bool complete() const { return std::all_of(std::begin(seen), std::end(seen), [](bool b) { return b; }); }
+  vm_statistics_data_t finished() const {
+    vm_statistics_data_t result = counters;
+    const uint64_t free = uint64_t{result.free_count} + speculative;
+    result.free_count = static_cast<natural_t>(std::min<uint64_t>(free, std::numeric_limits<natural_t>::max()));
+    return result;
+  }
+};
+
+natural_t saturated(double value) {
+  if (!(value >= 0)) return 0;
+  if (value >= static_cast<double>(std::numeric_limits<natural_t>::max())) return std::numeric_limits<natural_t>::max();
+  return static_cast<natural_t>(value);
+}
+
+// A figure of the plain form: digits and a closing period.
+std::optional<natural_t> parsePlainFigure(std::string_view text) {
+  if (text.empty() || text.back() != '.') return std::nullopt;
+  text.remove_suffix(1);
+  uint64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return saturated(static_cast<double>(value));
+}
+
+// A figure of the periodic form, which shortens wide ones with a binary suffix ("1234K", "1.5M").
+std::optional<natural_t> parseColumnFigure(std::string_view text) {
+  double scale = 1;
+  if (!text.empty() && (text.back() == 'K' || text.back() == 'M' || text.back() == 'G')) {
+    scale = text.back() == 'K' ? 1024.0 : text.back() == 'M' ? 1048576.0 : 1073741824.0;
+    text.remove_suffix(1);
+  }
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+  return saturated(value * scale);
+}
+
+std::string_view trimmed(std::string_view s) {
+  const size_t first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+std::vector<std::string_view> words(std::string_view line) {
+  std::vector<std::string_view> result;
+  while (true) {
+    const size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return result;
+    line.remove_prefix(first);
+    const size_t end = line.find_first_of(" \t");
+    result.push_back(line.substr(0, end));
+    if (end == std::string_view::npos) return result;
+    line.remove_prefix(end);
+  }
+}
+
+std::optional<uint64_t> headingPageSize(std::string_view line) {
+  constexpr std::string_view kHeading = "Mach Virtual Memory Statistics: (page size of ";
+  if (line.substr(0, kHeading.size()) != kHeading) return std::nullopt;
+  line.remove_prefix(kHeading.size());
+  uint64_t size = 0;
+  auto [end, ec] = std::from_chars(line.data(), line.data() + line.size(), size);
+  if (ec != std::errc() || std::string_view(end, line.data() + line.size() - end) != " bytes)" || size == 0)
+    return std::nullopt;
+  return size;
+}
+
+std::string lineError(size_t number, std::string_view what) {
+  std::ostringstream out;
+  out << "line " << number << ": " << what;
+  return out.str();
+}
+
+}  // namespace
+
+VmStatParse parseVmStat(std::string_view text) {
+  VmStatDump dump;
+  Tally tally;
+  std::vector<std::optional<Counter>> columns;  // the periodic form's column names, once seen
+  bool sampleRead = false;
+  std::string error;
+
+  forEachLine(text, [&](size_t number, std::string_view line) {
+    if (!error.empty() || sampleRead || trimmed(line).empty()) return;
+    if (auto size = headingPageSize(line)) {
+      dump.pageSize = size;
+      return;
+    }
+    if (!columns.empty()) {
+      // The first sample under the column names; later samples are not read.
+      const auto figures = words(line);
+      if (figures.size() != columns.size()) {
+        error = lineError(number, "the sample has " + std::to_string(figures.size()) + " figures for " +
+                                      std::to_string(columns.size()) + " columns");
+        return;
+      }
+      for (size_t i = 0; i < figures.size(); ++i) {
+        if (!columns[i]) continue;
+        auto value = parseColumnFigure(figures[i]);
+        if (!value) {
+          error = lineError(number, "\"" + std::string(figures[i]) + "\" is not a page count");
+          return;
+        }
+        tally.set(*columns[i], *value);
+      }
+      sampleRead = true;
+      return;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) {
+      const auto names = words(line);
+      if (std::find(names.begin(), names.end(), "free") != names.end()) {
+        for (std::string_view name : names) columns.push_back(counterNamed(kColumnNames, name));
+        return;
+      }
+      dump.skipped.push_back({number, "neither a counter nor a row of column names"});
+      return;
+    }
+    auto counter = counterNamed(kPlainLabels, trimmed(line.substr(0, colon)));
+    if (!counter) return;  // a figure with no counter of its own
+    auto value = parsePlainFigure(trimmed(line.substr(colon + 1)));
+    if (!value) {
+      dump.skipped.push_back({number, "the figure is not a page count followed by a period"});
+      return;
+    }
+    tally.set(*counter, *value);
+  });
+
+  if (!error.empty()) return {std::nullopt, error};
+  if (!tally.complete()) return {std::nullopt, "no free, active, inactive and wired page counts"};
+  dump.counters = tally.finished();
+  return {std::move(dump), {}};
+}
+
+}  // namespace tvx::os::snapshot

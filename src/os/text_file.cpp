@@ -1,0 +1,20 @@
+// Whole-file reads with a message that names the file when they fail.
+#include "os/text_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace tvx::os {
+
+TextFileRead readTextFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {std::nullopt, "cannot read " + path.string() + ": " + std::strerror(errno)};
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return {std::nullopt, "cannot read " + path.string() + ": read error"};
+  return {std::move(text).str(), {}};
+}
+
+}  // namespace tvx::os

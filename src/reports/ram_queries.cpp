@@ -1,0 +1,46 @@
+// The installed memory and the page counters of the virtual-memory system, in GiB and MiB.
+#include <tarvex/errors.h>
+#include <tarvex/ram_report.h>
+#include <tarvex/sysctl.h>
+
+#include "os/vm_statistics.h"
+
+namespace {
+constexpr double kBytesToGiB = 9.313225746154785e-10;  // 2^-30
+constexpr double kBytesToMiB = 9.5367431640625e-07;    // 2^-20
+
+int64_t pagesToMiB(tvx::os::natural_t pages, double pageSize) {
+  return static_cast<int64_t>(static_cast<double>(pages) * pageSize * kBytesToMiB);
+}
+}  // namespace
+
+bool getRAMSize(std::optional<tvx::Number>& value, tvx::ErrorRef* error) {
+  double bytes = 0;
+  if (!sysctlDoubleForKey("hw.memsize", bytes, error)) {
+    value = tvx::Number::sint32(-1);
+    return false;
+  }
+  value = tvx::Number::float64(bytes * kBytesToGiB);
+  return true;
+}
+
+bool getRAMStatistics(TarvexRAMStatistics& value, tvx::ErrorRef* error) {
+  // The size of the pages the host statistics count.
+  double pageSize = 0;
+  if (!sysctlDoubleForKey("hw.pagesize", pageSize, error)) return false;
+
+  tvx::os::vm_statistics_data_t counters{};
+  tvx::os::mach_msg_type_number_t count = tvx::os::HOST_VM_INFO_COUNT;
+  const tvx::os::kern_return_t status =
+      tvx::os::host_statistics(tvx::os::mach_host_self(), tvx::os::HOST_VM_INFO,
+                               reinterpret_cast<tvx::os::host_info_t>(&counters), &count);
+  if (status != 0) {
+    if (error) *error = synthesizeErrorExtIO(TarvexErrorIOKit, status);
+    return false;
+  }
+  value.wired = pagesToMiB(counters.wire_count, pageSize);
+  value.active = pagesToMiB(counters.active_count, pageSize);
+  value.inactive = pagesToMiB(counters.inactive_count, pageSize);
+  value.free = pagesToMiB(counters.free_count, pageSize);
+  return true;
+}

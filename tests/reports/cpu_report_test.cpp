@@ -1,0 +1,196 @@
+// The CPU figures through their three ways in: conversions, fallbacks, and the error left by
+// the last failing read.
+#include <gtest/gtest.h>
+
+#include <tarvex/cpu_report.h>
+#include <tarvex/errors.h>
+
+#include <string>
+
+#include "support/row_name.h"
+#include "support/scoped_kernel_values.h"
+
+namespace {
+
+using tvx::os::KernelValueTable;
+
+// The values of a typical Intel Mac.
+void fillIntelMac(KernelValueTable& t) {
+  t.setInt32("hw.packages", 1);
+  t.setInt32("machdep.cpu.core_count", 4);
+  t.setInt32("machdep.cpu.thread_count", 8);
+  t.setInt64("hw.cpufrequency", int64_t{2600000000});
+  t.setInt64("hw.l2cachesize", 262144);
+  t.setInt64("hw.l3cachesize", 6291456);
+  t.setInt32("hw.cputype", 7);
+  t.setText("machdep.cpu.vendor", "GenuineIntel");
+  t.setText("machdep.cpu.brand_string", "Intel(R) Core(TM) i7-4980HQ CPU @ 2.80GHz");
+}
+
+class CpuReport : public ::testing::Test {
+ protected:
+  CpuReport() { fillIntelMac(table_); }
+  tvx::testing::ScopedKernelValues values_;
+  KernelValueTable& table_ = values_.table();
+};
+
+std::string keyOf(const tvx::ErrorRef& error) {
+  const tvx::Value* key = error ? tvx::lookup(&error->userInfo(), "Key") : nullptr;
+  return key && key->asString() ? *key->asString() : "<none>";
+}
+
+// Numeric figures are floating numbers after their unit conversion; the class-level query gives
+// what the free function gives.
+struct FigureRow {
+  const char* name;
+  bool (*freeFunction)(std::optional<tvx::Number>&, tvx::ErrorRef*);
+  bool (*classQuery)(std::optional<tvx::Number>&, tvx::ErrorRef*);
+  const char* key;
+  double expected;
+};
+
+const FigureRow kFigureRows[] = {
+    {"Count", getCPUCount, TarvexCPUReport::count, "hw.packages", 1.0},
+    {"CoreCount", getCPUCoreCount, TarvexCPUReport::coreCount, "machdep.cpu.core_count", 4.0},
+    {"ThreadCount", getCPUThreadCount, TarvexCPUReport::threadCount, "machdep.cpu.thread_count", 8.0},
+    {"FrequencyInGHz", getCPUFrequency, TarvexCPUReport::frequency, "hw.cpufrequency", 2.6},
+    {"L2CacheInMiB", getCPUL2Cache, TarvexCPUReport::L2Cache, "hw.l2cachesize", 0.25},
+    {"L3CacheInMiB", getCPUL3Cache, TarvexCPUReport::L3Cache, "hw.l3cachesize", 6.0},
+};
+
+class CpuFigures : public CpuReport, public ::testing::WithParamInterface<FigureRow> {};
+
+TEST_P(CpuFigures, ConvertedAsFloatingNumbers) {
+  std::optional<tvx::Number> viaFunction, viaClass;
+  ASSERT_TRUE(GetParam().freeFunction(viaFunction, nullptr));
+  ASSERT_TRUE(GetParam().classQuery(viaClass, nullptr));
+  ASSERT_TRUE(viaFunction.has_value());
+  EXPECT_TRUE(viaFunction->isFloating());
+  EXPECT_DOUBLE_EQ(viaFunction->doubleValue(), GetParam().expected);
+  EXPECT_EQ(viaFunction, viaClass);
+}
+
+// A figure that cannot be read is the integer -1, with false and the sysctl layer's error for its key.
+TEST_P(CpuFigures, UnreadableIsIntegerMinusOne) {
+  table_.failProbe(GetParam().key);
+  std::optional<tvx::Number> value;
+  tvx::ErrorRef error;
+  EXPECT_FALSE(GetParam().freeFunction(value, &error));
+  ASSERT_TRUE(value.has_value());
+  EXPECT_FALSE(value->isFloating());
+  EXPECT_EQ(value->int64Value(), -1);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->code(), TarvexErrorSysCtlUnknownKey);
+  EXPECT_EQ(keyOf(error), GetParam().key);
+}
+
+INSTANTIATE_TEST_SUITE_P(Figures, CpuFigures, ::testing::ValuesIn(kFigureRows), tvx::testing::RowName());
+
+TEST_F(CpuReport, TextsAndTheirFallback) {
+  std::optional<std::string> vendor, brand;
+  EXPECT_TRUE(TarvexCPUReport::vendor(vendor, nullptr));
+  EXPECT_EQ(vendor, "GenuineIntel");
+  table_.failProbe("machdep.cpu.brand_string");
+  tvx::ErrorRef error;
+  EXPECT_FALSE(getCPUBrand(brand, &error));
+  EXPECT_EQ(brand, "-");
+  EXPECT_EQ(keyOf(error), "machdep.cpu.brand_string");
+}
+
+// The Mach CPU types of x86, PowerPC and i860 map; any other type succeeds and writes nothing;
+// a failed read writes Unknown.
+struct ArchitectureRow {
+  const char* name;
+  int32_t cpuType;
+  bool readable;
+  bool expectedResult;
+  TarvexCPUArches expected;
+};
+
+const ArchitectureRow kArchitectureRows[] = {
+    {"X86", 7, true, true, TarvexCPUArchesX86},
+    {"PowerPC", 18, true, true, TarvexCPUArchesPPC},
+    {"I860", 15, true, true, TarvexCPUArchesI860},
+    {"ArmLeavesTheVariable", 12, true, true, TarvexCPUArchesARM_64},
+    {"Arm64LeavesTheVariable", 0x0100000C, true, true, TarvexCPUArchesARM_64},
+    {"UnreadableIsUnknown", 7, false, false, TarvexCPUArchesUnknown},
+};
+
+class CpuArchitecture : public CpuReport, public ::testing::WithParamInterface<ArchitectureRow> {};
+
+TEST_P(CpuArchitecture, MapsMachCpuTypes) {
+  table_.setInt32("hw.cputype", GetParam().cpuType);
+  if (!GetParam().readable) table_.failProbe("hw.cputype");
+  TarvexCPUArches arch = TarvexCPUArchesARM_64;
+  EXPECT_EQ(TarvexCPUReport::architecture(arch, nullptr), GetParam().expectedResult);
+  EXPECT_EQ(arch, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, CpuArchitecture, ::testing::ValuesIn(kArchitectureRows), tvx::testing::RowName());
+
+TEST_F(CpuReport, ReportHoldsEveryFigure) {
+  tvx::ErrorRef error;
+  auto report = TarvexCPUReport::initWithError(&error);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(error, nullptr);
+  EXPECT_EQ(report->architecture(), TarvexCPUArchesX86);
+  EXPECT_EQ(report->vendor(), "GenuineIntel");
+  EXPECT_EQ(report->brand(), "Intel(R) Core(TM) i7-4980HQ CPU @ 2.80GHz");
+  EXPECT_EQ(report->count(), tvx::Number::float64(1.0));
+  EXPECT_TRUE(report->count()->isFloating());
+  EXPECT_EQ(report->coreCount(), tvx::Number::float64(4.0));
+  EXPECT_EQ(report->threadCount(), tvx::Number::float64(8.0));
+  EXPECT_DOUBLE_EQ(tvx::doubleOf(report->frequency()), 2.6);
+  EXPECT_EQ(report->L2Cache(), tvx::Number::float64(0.25));
+  EXPECT_EQ(report->L3Cache(), tvx::Number::float64(6.0));
+}
+
+// A missing figure leaves its fallback and the error; every other figure is still read.
+TEST_F(CpuReport, ReportWithoutL3) {
+  table_.failProbe("hw.l3cachesize");
+  tvx::ErrorRef error;
+  auto report = TarvexCPUReport::initWithError(&error);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(tvx::int64Of(report->L3Cache()), -1);
+  EXPECT_FALSE(report->L3Cache()->isFloating());
+  EXPECT_EQ(keyOf(error), "hw.l3cachesize");
+  EXPECT_EQ(report->L2Cache(), tvx::Number::float64(0.25));
+  EXPECT_EQ(report->architecture(), TarvexCPUArchesX86);
+}
+
+TEST_F(CpuReport, ReportKeepsTheLastFailure) {
+  table_.failProbe("hw.l2cachesize");
+  table_.failProbe("hw.l3cachesize");
+  tvx::ErrorRef error;
+  auto report = TarvexCPUReport::initWithError(&error);
+  EXPECT_EQ(keyOf(error), "hw.l3cachesize");
+}
+
+// A successful report leaves the caller's error as it was.
+TEST_F(CpuReport, ReportLeavesAnEarlierErrorWhenAllSucceed) {
+  tvx::ErrorRef error = synthesizeError(TarvexErrorGeneral);
+  const tvx::ErrorRef before = error;
+  (void)TarvexCPUReport::initWithError(&error);
+  EXPECT_EQ(error, before);
+}
+
+// An unmapped CPU type gives the report Unknown, not an arbitrary value.
+TEST_F(CpuReport, ReportOfUnmappedTypeIsUnknown) {
+  table_.setInt32("hw.cputype", 0x0100000C);
+  auto report = TarvexCPUReport::initWithError(nullptr);
+  EXPECT_EQ(report->architecture(), TarvexCPUArchesUnknown);
+}
+
+TEST(CpuReportOnBareMachine, EveryFigureFallsBack) {
+  tvx::testing::ScopedKernelValues values;
+  tvx::ErrorRef error;
+  auto report = TarvexCPUReport::initWithError(&error);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->brand(), "-");
+  EXPECT_EQ(report->vendor(), "-");
+  EXPECT_EQ(tvx::int64Of(report->count()), -1);
+  EXPECT_EQ(report->architecture(), TarvexCPUArchesUnknown);
+  EXPECT_EQ(keyOf(error), "hw.cputype");
+}
+
+}  // namespace
