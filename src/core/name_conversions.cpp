@@ -6,9 +6,9 @@
 
 #include <charconv>
 #include <cstdint>
-#include <ranges>
 
 #include "core/family_rules.h"
+#include "foundation/split_text.h"
 #include "foundation/unicode_case.h"
 #include "os/source.h"
 #include "os/user_defaults.h"
@@ -88,9 +88,9 @@ TarvexOSVersion TVX_Common::osVersionFromString(const std::optional<std::string>
   if (!text) return version;
   int64_t* fields[] = {&version.major, &version.minor, &version.patch};
   size_t index = 0;
-  for (auto part : std::views::split(std::string_view(*text), '.')) {
+  for (auto part : tvx::splitText(*text, '.')) {
     if (index == std::size(fields)) break;
-    *fields[index++] = versionPart(std::string_view(part.begin(), part.end()));
+    *fields[index++] = versionPart(part);
   }
   return version;
 }

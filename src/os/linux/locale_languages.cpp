@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <ranges>
+
+#include "foundation/split_text.h"
 
 namespace tvx::os {
 
@@ -34,8 +35,7 @@ std::optional<std::string> languageTagOfLocale(std::string_view locale) {
 std::vector<std::string> preferredLanguages(const LocaleEnvironment& environment) {
   std::vector<std::string> names;
   if (environment.language) {
-    for (auto name : std::views::split(std::string_view(*environment.language), ':'))
-      names.emplace_back(name.begin(), name.end());
+    for (auto name : splitText(*environment.language, ':')) names.emplace_back(name);
   } else if (const auto& single = environment.lcAll    ? environment.lcAll
                                   : environment.lcMessages ? environment.lcMessages
                                                            : environment.lang) {
