@@ -24,7 +24,9 @@ void readBack(std::span<const uint8_t> bytes) {
     require(!result.error->message().empty(), "a fault has a message");
     return;
   }
-  for (const auto& device : result.devices) require(!tvx::efi::pathText(device.path).empty(), "a path has a text");
+  // A block may close its path at once (an end node first); only a path with nodes has a text.
+  for (const auto& device : result.devices)
+    require(tvx::efi::pathText(device.path).empty() == device.path.empty(), "a path with nodes has a text");
   const tvx::efi::DecodeResult again = tvx::efi::decodeLayout(tvx::efi::writeLayout(result.devices));
   require(again.ok() && again.devices == result.devices, "what was read writes back to the same devices");
 }

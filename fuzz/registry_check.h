@@ -1,0 +1,28 @@
+// What the two ioreg loaders' fuzz targets check of a tree they accepted: it holds together (every
+// child and top index names an entry) and it joins a registry that can then be walked whole.
+#pragma once
+
+#include <utility>
+
+#include "fuzz_check.h"
+#include "os/registry_tree.h"
+#include "os/snapshot/parsed_tree.h"
+#include "os/snapshot/registry_install.h"
+
+namespace tvx::fuzzing {
+
+inline void installAndWalk(os::ParsedTree tree) {
+  const size_t count = tree.entries.size();
+  for (size_t top : tree.tops) require(top < count, "a top index names an entry");
+  for (const auto& entry : tree.entries)
+    for (size_t child : entry.children) require(child < count, "a child index names an entry");
+
+  os::RegistryBuilder builder;
+  if (os::installPlane(builder, std::move(tree), os::Plane::Service)) return;
+  const auto registry = std::move(builder).build();
+  size_t named = 0;
+  for (auto ref : registry->order(os::Plane::Service)) named += registry->entry(ref).className.empty() ? 0 : 1;
+  require(named <= registry->size(), "registry order lists entries of the registry");
+}
+
+}  // namespace tvx::fuzzing
