@@ -3,10 +3,10 @@
 // of each device's UEFI path and its named values) or read such a string back.
 #pragma once
 
+#include <tarvex/atomic_field.h>
 #include <tarvex/efi_layout.h>
 #include <tarvex/values.h>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,6 +21,12 @@ class efiObject {
   // A new object holding both. Property values are numbers; each number's kind sets the width
   // its value takes in the string (NumberSize).
   static std::shared_ptr<efiObject> create(std::shared_ptr<pciDevice> device, tvx::Dictionary properties);
+
+  // The device-properties string for these objects, in order: lower-case hexadecimal digits of
+  // the layout holding each device's UEFI path (found by walking the registry from the first
+  // entry with the device's vendor and device IDs up to its PNP root bridge) and its properties,
+  // each value cut to its width. Absent when any object's path cannot be built.
+  static std::optional<std::string> stringWithArray(const std::vector<std::shared_ptr<efiObject>>& objects);
 
   // The byte width a property value takes: 1, 2, 4 or 8 by the number's kind; 0 for a value that
   // is no number, which is then written with no value bytes.
@@ -38,6 +44,6 @@ class efiObject {
   void setDevice(std::shared_ptr<pciDevice> device);
 
  private:
-  std::atomic<std::shared_ptr<const tvx::Dictionary>> properties_;
-  std::atomic<std::shared_ptr<pciDevice>> device_;
+  tvx::AtomicField<tvx::Dictionary> properties_;
+  tvx::AtomicField<std::shared_ptr<pciDevice>> device_;
 };

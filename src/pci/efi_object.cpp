@@ -1,16 +1,46 @@
-// efiObject's fields, value widths and the reading of strings.
+// efiObject's fields, value widths, and the building and reading of strings.
 #include <tarvex/efi.h>
 
 #include <variant>
 
 #include "pci/efi_decode.h"
+#include "pci/efi_layout.h"
+#include "pci/efi_path_walk.h"
 #include "pci/hex_text.h"
+
+namespace {
+
+// The properties in the dictionary's order; a value that is no number has width 0 and so no
+// value bytes, which keeps the layout readable.
+std::vector<tvx::efi::Property> propertyEntries(const tvx::Dictionary& properties) {
+  std::vector<tvx::efi::Property> entries;
+  for (const auto& [name, value] : properties) {
+    const auto width = static_cast<size_t>(efiObject::NumberSize(value));
+    const int64_t integer = value.asNumber() ? value.asNumber()->int64Value() : 0;
+    entries.push_back(tvx::efi::Property{name, tvx::efi::integerBytes(integer, width)});
+  }
+  return entries;
+}
+
+}  // namespace
 
 std::shared_ptr<efiObject> efiObject::create(std::shared_ptr<pciDevice> device, tvx::Dictionary properties) {
   auto object = std::make_shared<efiObject>();
   object->setDevice(std::move(device));
   object->setProperties(std::move(properties));
   return object;
+}
+
+std::optional<std::string> efiObject::stringWithArray(const std::vector<std::shared_ptr<efiObject>>& objects) {
+  std::vector<tvx::efi::Device> devices;
+  for (const auto& object : objects) {
+    const auto device = object ? object->device() : nullptr;
+    if (!device) return std::nullopt;
+    auto path = tvx::efi::devicePathOf(*device);
+    if (!path) return std::nullopt;
+    devices.push_back(tvx::efi::Device{std::move(*path), propertyEntries(object->properties())});
+  }
+  return tvx::efi::hexFromBytes(tvx::efi::writeLayout(devices));
 }
 
 int32_t efiObject::NumberSize(const tvx::Value& number) {
@@ -41,14 +71,9 @@ tvx::efi::DecodeResult efiObject::decodeString(std::string_view hex) {
   return tvx::efi::decodeLayout(std::get<std::vector<uint8_t>>(bytes));
 }
 
-tvx::Dictionary efiObject::properties() const {
-  auto held = properties_.load();
-  return held ? *held : tvx::Dictionary{};
-}
+tvx::Dictionary efiObject::properties() const { return properties_.load(); }
 
-void efiObject::setProperties(tvx::Dictionary properties) {
-  properties_.store(std::make_shared<const tvx::Dictionary>(std::move(properties)));
-}
+void efiObject::setProperties(tvx::Dictionary properties) { properties_.store(std::move(properties)); }
 
 std::shared_ptr<pciDevice> efiObject::device() const { return device_.load(); }
 

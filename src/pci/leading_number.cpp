@@ -53,4 +53,15 @@ int64_t leadingNumber(std::string_view text, unsigned base) {
 int64_t leadingHexNumber(std::string_view text) { return leadingNumber(text, 16); }
 int64_t leadingDecimalNumber(std::string_view text) { return leadingNumber(text, 10); }
 
+std::vector<Number> busNumbers(std::string_view text) {
+  std::vector<Number> numbers;
+  while (true) {
+    const size_t cut = text.find_first_of(":(");
+    numbers.push_back(Number::sint64(leadingDecimalNumber(text.substr(0, cut))));
+    if (cut == std::string_view::npos) break;
+    text.remove_prefix(cut + 1);
+  }
+  return numbers;
+}
+
 }  // namespace tvx::pci

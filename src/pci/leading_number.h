@@ -4,8 +4,11 @@
 // texts ("0:2:0") and pci.ids lines all carry their numbers this way.
 #pragma once
 
+#include <tarvex/values.h>
+
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace tvx::pci {
 
@@ -13,5 +16,10 @@ namespace tvx::pci {
 [[nodiscard]] int64_t leadingHexNumber(std::string_view text);
 // Decimal digits.
 [[nodiscard]] int64_t leadingDecimalNumber(std::string_view text);
+
+// The numbers of a "pcidebug" text such as "2:0:0" or "2:0:0(2:2)": every ":" and "(" separates
+// two of them; a piece without a leading decimal number gives 0. A pciDevice's bus and the EFI
+// device path's PCI nodes both read it so.
+[[nodiscard]] std::vector<Number> busNumbers(std::string_view text);
 
 }  // namespace tvx::pci

@@ -10,21 +10,6 @@ namespace {
 
 using tvx::Number;
 
-// The numbers of a "pcidebug" text such as "2:0:0" or "2:0:0(2:2)": every ":" and "(" separates
-// two of them; a piece without a leading decimal number gives 0.
-std::vector<Number> busNumbers(std::string text) {
-  std::replace(text.begin(), text.end(), '(', ':');
-  std::vector<Number> numbers;
-  std::string_view rest(text);
-  while (true) {
-    const size_t colon = rest.find(':');
-    numbers.push_back(Number::sint64(tvx::pci::leadingDecimalNumber(rest.substr(0, colon))));
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
-  }
-  return numbers;
-}
-
 // What an entry that is no PCI device shows: every identifier 0, bus 0:0.0; names stay absent.
 void zeroIdentifiers(pciDevice& record) {
   const Number zero = Number::sint64(0);
@@ -60,7 +45,7 @@ std::shared_ptr<pciDevice> pciDevice::create(RegistryEntry entry) {
     record->setEntryID(entryID);
   record->setVendor(grabNumber("vendor-id", entry));
   record->setDevice(grabNumber("device-id", entry));
-  if (auto pcidebug = grabString("pcidebug", entry)) record->setBus(busNumbers(std::move(*pcidebug)));
+  if (auto pcidebug = grabString("pcidebug", entry)) record->setBus(tvx::pci::busNumbers(*pcidebug));
 
   // Not a PCI device: the record keeps its entry ID and says nothing else. This is a plain
   // outcome of reading, not an error, so nothing is reported to the caller.
