@@ -17,3 +17,4 @@
 #include <tarvex/string_additions.h>
 #include <tarvex/pci.h>
 #include <tarvex/helper.h>
+#include <tarvex/process_info.h>
