@@ -29,7 +29,7 @@ TarvexDeviceFamily familyOfModel(const std::optional<std::string>& model) {
 
 bool TVX_Common::deviceModel(std::optional<std::string>& model, tvx::ErrorRef* error) {
   if (sysctlNSStringForKey("hw.model", model, error)) return true;
-  model = "-";
+  model.emplace("-");
   return false;
 }
 

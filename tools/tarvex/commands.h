@@ -24,5 +24,6 @@ namespace tarvex_cli {
 
 Command addMacCommand(CLI::App& app, const GlobalOptions& options);
 Command addEfiCommand(CLI::App& app, const GlobalOptions& options);
+Command addMachineCommand(CLI::App& app, const GlobalOptions& options);
 
 }  // namespace tarvex_cli

@@ -18,6 +18,7 @@ namespace {
 const std::vector<tarvex_cli::CommandAdder> kCommands = {
     tarvex_cli::addMacCommand,
     tarvex_cli::addEfiCommand,
+    tarvex_cli::addMachineCommand,
 };
 
 }  // namespace

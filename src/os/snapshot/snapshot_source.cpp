@@ -1,15 +1,37 @@
 // Loading a snapshot folder: each file present fills one provider.
 #include "os/snapshot/snapshot_source.h"
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "os/snapshot/apple_languages.h"
 #include "os/snapshot/kernel_dumps.h"
+#include "os/text_file.h"
 #include "os/user_defaults.h"
 
 namespace tvx::os {
+
+namespace {
+
+// AppleLanguages.txt, when the folder has one, holds the user's preferred languages.
+bool loadLanguages(const std::filesystem::path& folder, Source& source, std::string& error) {
+  const auto path = folder / "AppleLanguages.txt";
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return true;
+  TextFileRead read = readTextFile(path);
+  if (!read.text) {
+    error = read.problem;
+    return false;
+  }
+  LanguageListParse parsed = parseLanguageList(*read.text);
+  if (!parsed.error.empty()) {
+    error = "cannot read " + path.string() + ": " + parsed.error;
+    return false;
+  }
+  source.userDefaults = makeLanguageDefaults(parsed.languages);
+  return true;
+}
+
+}  // namespace
 
 std::shared_ptr<Source> loadSnapshot(const std::filesystem::path& folder, std::string& error) {
   std::error_code ec;
@@ -20,22 +42,7 @@ std::shared_ptr<Source> loadSnapshot(const std::filesystem::path& folder, std::s
   auto source = std::make_shared<Source>();
   source->resourceDirs.push_back(folder);
 
-  const auto languagesFile = folder / "AppleLanguages.txt";
-  if (std::filesystem::exists(languagesFile, ec)) {
-    std::ifstream in(languagesFile, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!in) {
-      error = "cannot read " + languagesFile.string();
-      return nullptr;
-    }
-    auto parsed = parseLanguageList(text.str());
-    if (!parsed.error.empty()) {
-      error = languagesFile.string() + ": " + parsed.error;
-      return nullptr;
-    }
-    source->userDefaults = makeLanguageDefaults(parsed.languages);
-  }
+  if (!loadLanguages(folder, *source, error)) return nullptr;
   if (!snapshot::loadKernelDumps(folder, *source, error)) return nullptr;
   return source;
 }
