@@ -3,6 +3,7 @@
 #include "os/source.h"
 
 #include "os/linux/linux_kernel_values.h"
+#include "os/linux/linux_registry.h"
 #include "os/linux/linux_vm_statistics.h"
 #include "os/linux/locale_languages.h"
 #include "os/user_defaults.h"
@@ -14,6 +15,8 @@ std::shared_ptr<Source> makeLiveSource(const std::filesystem::path& root) {
   source->userDefaults = makeLanguageDefaults(preferredLanguages(processLocaleEnvironment()));
   source->kernelValues = std::make_shared<linux_source::LinuxKernelValues>(root);
   source->vmStatistics = std::make_shared<linux_source::LinuxVMStatistics>(root);
+  // Reading the whole sysfs tree is work for the first registry call, not for library load.
+  source->setRegistryFactory([root] { return buildLinuxRegistry(root); });
   return source;
 }
 

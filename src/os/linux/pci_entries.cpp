@@ -1,0 +1,153 @@
+// PCI entries laid out as a Mac's registry has them. A host bridge is named after its ACPI
+// object and holds the firmware's PNP identifier in "name" and its "_UID", which is where the
+// EFI device path of a device starts. Each function holds its identifiers as 4-byte little-endian
+// data and "pcidebug" as "bus:device:function" (a bridge adds "(secondary:subordinate)"); behind
+// a PCI-to-PCI bridge an "IOPP" entry without "pcidebug" or "name" sits between the bridge and
+// the functions of its secondary bus, as the EFI device path walk expects.
+#include "os/linux/pci_entries.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+#include <vector>
+
+#include "os/linux/pci_address.h"
+#include "os/linux/sysfs_attributes.h"
+#include "os/linux/sysfs_text.h"
+
+namespace tvx::os::linux_sysfs {
+
+namespace {
+
+constexpr uint32_t kBridgeClass = 0x0604;  // base class 06 (bridge), subclass 04 (PCI-to-PCI)
+
+std::string hex(uint32_t value, bool upperCase = false) {
+  char buffer[8];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, value, 16).ptr;
+  std::string text(buffer, end);
+  if (upperCase)
+    for (char& c : text)
+      if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// The last segment of an ACPI path ("\_SB_.PC00.GFX0" -> "GFX0"), without the underscores that
+// pad ACPI names to four characters.
+std::optional<std::string> acpiName(const SysfsTree& tree, std::string_view deviceDir) {
+  auto path = tree.read(joinPath(deviceDir, "firmware_node/path"));
+  if (!path) return std::nullopt;
+  std::string_view text = trimValue(*path);
+  size_t dot = text.find_last_of(".\\");
+  if (dot != std::string_view::npos) text.remove_prefix(dot + 1);
+  while (!text.empty() && text.back() == '_') text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+  return std::string(text);
+}
+
+std::optional<Data> idData(const std::optional<uint32_t>& id) {
+  if (!id) return std::nullopt;
+  return le32Data(*id);
+}
+
+// The PCI functions directly below a device directory, in bus order. Only real directories count:
+// a link named like a function would lead elsewhere in the tree, or in a circle.
+std::vector<std::pair<PCIAddress, std::string>> functionsBelow(const SysfsTree& tree, std::string_view dir) {
+  std::vector<std::pair<PCIAddress, std::string>> functions;
+  for (const auto& name : tree.list(dir)) {
+    auto address = parseFunctionName(name);
+    if (!address) continue;
+    std::string path = joinPath(dir, name);
+    if (tree.resolve(path) != path) continue;
+    functions.emplace_back(*address, std::move(path));
+  }
+  std::sort(functions.begin(), functions.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  return functions;
+}
+
+void addFunction(BuildContext& context, const PCIAddress& address, const std::string& dir, EntryRef parent) {
+  const SysfsTree& tree = context.tree;
+  auto vendor = hexAttribute(tree, dir, "vendor");
+  auto device = hexAttribute(tree, dir, "device");
+  auto classCode = hexAttribute(tree, dir, "class");
+  auto below = functionsBelow(tree, dir);
+  bool isBridge = (classCode && (*classCode >> 8) == kBridgeClass) || !below.empty();
+
+  Dictionary properties;
+  setIfPresent(properties, "vendor-id", idData(vendor));
+  setIfPresent(properties, "device-id", idData(device));
+  setIfPresent(properties, "subsystem-vendor-id", idData(hexAttribute(tree, dir, "subsystem_vendor")));
+  setIfPresent(properties, "subsystem-id", idData(hexAttribute(tree, dir, "subsystem_device")));
+  setIfPresent(properties, "class-code", idData(classCode));
+  setIfPresent(properties, "revision-id", idData(hexAttribute(tree, dir, "revision")));
+
+  std::string pcidebug = std::to_string(address.bus) + ":" + std::to_string(address.device) + ":" +
+                         std::to_string(address.function);
+  auto secondary = decimalAttribute(tree, dir, "secondary_bus_number");
+  auto subordinate = decimalAttribute(tree, dir, "subordinate_bus_number");
+  if (isBridge && secondary && subordinate)
+    pcidebug += "(" + std::to_string(*secondary) + ":" + std::to_string(*subordinate) + ")";
+  properties.insert_or_assign("pcidebug", Value(pcidebug));
+
+  std::optional<std::string> compatibleName;
+  if (vendor && device) compatibleName = "pci" + hex(*vendor) + "," + hex(*device);
+  setIfPresent(properties, "name", compatibleName ? std::optional<Data>(textData(*compatibleName)) : std::nullopt);
+  setIfPresent(properties, "IOName", compatibleName);
+
+  // A Mac names a function after its ACPI object, else after its identifiers; the location is
+  // the device number, with the function after a comma when it is not 0.
+  std::string name = acpiName(tree, dir).value_or(compatibleName.value_or(std::string(baseName(dir))));
+  std::string location = hex(address.device, true);
+  if (address.function) location += "," + hex(address.function, true);
+  EntryRef entry = context.builder.add(parent, "IOPCIDevice", std::move(name), std::move(properties), location);
+  context.devices.add(dir, entry);
+
+  if (!isBridge) return;
+  EntryRef bridge = context.builder.add(entry, "IOPCI2PCIBridge", "IOPP");
+  for (const auto& [childAddress, childDir] : below) addFunction(context, childAddress, childDir, bridge);
+}
+
+void addHostBridge(BuildContext& context, const std::string& dir) {
+  const SysfsTree& tree = context.tree;
+  auto hid = tree.read(joinPath(dir, "firmware_node/hid"));
+  auto uid = tree.read(joinPath(dir, "firmware_node/uid"));
+  std::optional<std::string> pnpID;
+  if (hid && !trimValue(*hid).empty()) pnpID = std::string(trimValue(*hid));
+
+  Dictionary properties;
+  setIfPresent(properties, "name", pnpID ? std::optional<Data>(textData(*pnpID)) : std::nullopt);
+  if (uid && !trimValue(*uid).empty()) properties.insert_or_assign("_UID", Value(std::string(trimValue(*uid))));
+
+  // A bridge the device tree describes has no ACPI object: a plain platform device, named after
+  // its directory, without "name" or "_UID".
+  auto acpi = acpiName(tree, dir);
+  const char* className = acpi || pnpID ? "IOACPIPlatformDevice" : "IOPlatformDevice";
+  std::string name = acpi.value_or(pnpID.value_or(std::string(baseName(dir))));
+  EntryRef entry = context.builder.add(context.platformEntry, className, std::move(name), std::move(properties));
+  context.devices.add(dir, entry);
+  for (const auto& [address, functionDir] : functionsBelow(tree, dir))
+    addFunction(context, address, functionDir, entry);
+}
+
+}  // namespace
+
+void addPCIEntries(BuildContext& context) {
+  // Every bus is listed in sys/class/pci_bus; a root bus's directory sits in its host bridge's
+  // (sys/devices/pci0000:00/pci_bus/0000:00 on a PC, deeper below a platform device on boards
+  // whose PCIe controller the device tree describes).
+  std::vector<std::pair<PCIAddress, std::string>> bridges;
+  auto busesDir = context.tree.resolve("sys/class/pci_bus");
+  if (!busesDir) return;
+  for (const auto& bus : context.tree.list(*busesDir)) {
+    auto busDir = context.tree.resolve(joinPath(*busesDir, bus));
+    if (!busDir) continue;
+    std::string_view bridgeDir(*busDir);
+    for (int up = 0; up < 2 && bridgeDir.find('/') != std::string_view::npos; ++up)
+      bridgeDir = bridgeDir.substr(0, bridgeDir.rfind('/'));
+    if (auto address = parseHostBridgeName(baseName(bridgeDir))) bridges.emplace_back(*address, bridgeDir);
+  }
+  std::sort(bridges.begin(), bridges.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& bridge : bridges) addHostBridge(context, bridge.second);
+}
+
+}  // namespace tvx::os::linux_sysfs

@@ -1,0 +1,51 @@
+// Reading a registry built from a fake sysfs tree under tests/fixtures/linux/<shape>.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/linux/linux_registry.h"
+#include "os/registry_tree.h"
+
+namespace tvx::os::testing {
+
+using EntryRef = Registry::EntryRef;
+
+inline std::filesystem::path linuxFixture(std::string_view shape) {
+  return std::filesystem::path(TARVEX_FIXTURES_DIR) / "linux" / shape;
+}
+
+// Entries of a class (exactly, not subclasses), in the service plane's registry order.
+inline std::vector<EntryRef> entriesOfClass(const Registry& registry, std::string_view className) {
+  std::vector<EntryRef> found;
+  for (EntryRef ref : registry.order(Plane::Service))
+    if (registry.entry(ref).className == className) found.push_back(ref);
+  return found;
+}
+
+inline const Value* property(const Registry& registry, EntryRef ref, std::string_view key) {
+  return lookup(&registry.entry(ref).properties, key);
+}
+
+inline std::vector<std::string> childNames(const Registry& registry, EntryRef ref) {
+  std::vector<std::string> names;
+  for (EntryRef child : registry.children(ref, Plane::Service)) names.push_back(registry.entry(child).name);
+  return names;
+}
+
+// The only child of an entry with this name; nullopt when there is none or more than one.
+inline std::optional<EntryRef> childNamed(const Registry& registry, EntryRef ref, std::string_view name) {
+  std::optional<EntryRef> found;
+  for (EntryRef child : registry.children(ref, Plane::Service)) {
+    if (registry.entry(child).name != name) continue;
+    if (found) return std::nullopt;
+    found = child;
+  }
+  return found;
+}
+
+}  // namespace tvx::os::testing
