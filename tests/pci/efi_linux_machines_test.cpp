@@ -1,0 +1,51 @@
+// Device paths of the Linux machine shapes under tests/fixtures/linux/, read through the Linux
+// registry as the tool reads this machine: the walk must meet the host bridges' ACPI identities
+// and the bridges between, as the sysfs trees lay them out.
+#include <tarvex/efi.h>
+#include <tarvex/pci.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "os/source.h"
+#include "support/scoped_source.h"
+
+namespace {
+
+std::shared_ptr<tvx::os::Source> linuxMachine(const std::string& shape) {
+  return tvx::os::makeLiveSource(std::string(TARVEX_FIXTURES_DIR) + "/linux/" + shape);
+}
+
+std::optional<std::string> pathOf(uint32_t vendor, uint32_t device) {
+  auto record = pciDevice::make();
+  record->setVendor(tvx::Number::uint32(vendor));
+  record->setDevice(tvx::Number::uint32(device));
+  const auto hex = efiObject::stringWithArray({efiObject::create(record, {})});
+  if (!hex) return std::nullopt;
+  const auto decoded = efiObject::decodeString(*hex);
+  if (!decoded.ok()) return "unreadable: " + decoded.error->message();
+  return tvx::efi::pathText(decoded.devices.at(0).path);
+}
+
+TEST(EfiLinuxMachines, PathsFollowTheSysfsTree) {
+  struct Row { const char* shape; uint32_t vendor, device; std::optional<std::string> path; };
+  const Row rows[] = {
+      {"desktop-amd-gpu-behind-bridge", 0x1002, 0x731f, "PciRoot(0x0)/Pci(0x1,0x1)/Pci(0x0,0x0)"},
+      {"desktop-amd-gpu-behind-bridge", 0x1002, 0xab38, "PciRoot(0x0)/Pci(0x1,0x1)/Pci(0x0,0x1)"},
+      {"desktop-amd-gpu-behind-bridge", 0x8086, 0x15b8, "PciRoot(0x0)/Pci(0x3,0x0)"},
+      {"laptop-battery-intel-gpu", 0x14e4, 0x43a0, "PciRoot(0x0)/Pci(0x1c,0x0)/Pci(0x0,0x0)"},
+      {"laptop-battery-intel-gpu", 0x8086, 0x0a2e, "PciRoot(0x0)/Pci(0x2,0x0)"},
+      // Two ports share their IDs: both are found as the first one.
+      {"server-no-dmi-serial-access", 0x14e4, 0x165f, "PciRoot(0x0)/Pci(0x3,0x0)"},
+      // A device-tree host bridge has no PNP identity, so no UEFI path can name it.
+      {"arm-devicetree-board", 0x1106, 0x3483, std::nullopt},
+  };
+  for (const auto& r : rows) {
+    tvx::testing::ScopedSource guard(linuxMachine(r.shape));
+    EXPECT_EQ(pathOf(r.vendor, r.device), r.path) << r.shape << " " << std::hex << r.vendor << ":" << r.device;
+  }
+}
+
+}  // namespace
