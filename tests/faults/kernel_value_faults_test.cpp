@@ -1,9 +1,10 @@
 // Every kernel value the library reads, made to fail in each way the sysctl layer tells apart
 // (unknown in the size probe, failing in the read after a good probe, any other result), while the
-// CPU report and the RAM report are built. Exactly the fields that come
+// CPU report, the RAM report and machine identification are built. Exactly the fields that come
 // from the failing value change, to their fallbacks; every other field keeps its value; the error
 // names the value and carries the raw result. The VM statistics failing is walked the same way.
 #include <gtest/gtest.h>
+#include <tarvex/common.h>
 #include <tarvex/cpu_report.h>
 #include <tarvex/errors.h>
 #include <tarvex/ram_report.h>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "os/fault_injection.h"
+#include "os/registry.h"
 #include "os/registry.h"
 #include "os/kernel_value_table.h"
 #include "os/source.h"
@@ -30,8 +32,9 @@ std::string show(const std::optional<tvx::Number>& n) {
   return n->isFloating() ? "float " + std::to_string(n->doubleValue()) : "integer " + std::to_string(n->int64Value());
 }
 std::string show(const std::optional<std::string>& s) { return s ? "text " + *s : "absent"; }
+std::string show(bool ok) { return ok ? "ok" : "failed"; }
 
-// Everything the reports answer, each under its own name.
+// Everything the three ways in answer, each under its own name.
 Fields everything(tvx::ErrorRef* cpuError, tvx::ErrorRef* ramError) {
   Fields f;
   auto cpu = TarvexCPUReport::initWithError(cpuError);
@@ -50,6 +53,19 @@ Fields everything(tvx::ErrorRef* cpuError, tvx::ErrorRef* ramError) {
   f["ram.free"] = show(ram->free());
   f["ram.stats.active"] = std::to_string(ram->stats().active);
 
+  // Each query runs before its out-parameter is shown.
+  std::optional<std::string> model;
+  const bool modelRead = TVX_Common::deviceModel(model, nullptr);
+  f["machine.model"] = show(modelRead) + " " + show(model);
+  TarvexDeviceFamily family = TarvexDeviceFamilyIMac;
+  const bool familyRead = TVX_Common::deviceFamily(family, nullptr);
+  f["machine.family"] = show(familyRead) + " " + std::to_string(family);
+  TarvexDeviceVersion version{99, 99};
+  const bool versionRead = TVX_Common::deviceVersion(version, nullptr);
+  f["machine.version"] = show(versionRead) + " " + std::to_string(version.major) + "," + std::to_string(version.minor);
+  TarvexEndianness order = TarvexEndiannessLittle;
+  const bool orderRead = TVX_Common::deviceEndianness(order, nullptr);
+  f["machine.endianness"] = show(orderRead) + " " + std::to_string(order);
   return f;
 }
 
@@ -77,9 +93,14 @@ std::shared_ptr<tvx::os::KernelValueTable> macValues() {
   t->setInt32("hw.cputype", 7);
   t->setInt64("hw.memsize", 17179869184);
   t->setInt64("hw.pagesize", 4096);
+  t->setInt32("hw.byteorder", 4321);
+  t->setText("hw.model", "MacBookPro11,1");
   return t;
 }
 
+const Fields kModelUnread = {{"machine.model", "failed text -"},
+                             {"machine.family", "failed 12"},
+                             {"machine.version", "failed 99,99"}};
 const Fields kStatisticsUnread = {{"ram.wired", "integer 0"}, {"ram.free", "integer 0"}, {"ram.stats.active", "0"}};
 
 // One failing value at a time, in each of the three ways, the fields it feeds going to fallbacks.
@@ -100,6 +121,8 @@ std::vector<Row> rows() {
       {"hw.cputype", {{"cpu.architecture", "7"}}},
       {"hw.memsize", {{"ram.total", "integer -1"}}},
       {"hw.pagesize", kStatisticsUnread},
+      {"hw.byteorder", {{"machine.endianness", "failed 2"}}},
+      {"hw.model", kModelUnread},
   };
   static std::vector<std::string> names;  // row names must outlive the rows
   names.clear();
