@@ -2,7 +2,6 @@
 #include "pci/leading_number.h"
 
 #include <limits>
-#include <optional>
 
 namespace tvx::pci {
 
@@ -10,15 +9,9 @@ namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-std::optional<unsigned> digitValue(char c, unsigned base) {
-  unsigned d;
-  if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-  else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-  else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-  else return std::nullopt;
-  if (d >= base) return std::nullopt;
-  return d;
-}
+}  // namespace
+
+namespace detail {
 
 int64_t leadingNumber(std::string_view text, unsigned base) {
   size_t i = 0;
@@ -27,18 +20,18 @@ int64_t leadingNumber(std::string_view text, unsigned base) {
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   // A "0x" counts only when a hexadecimal digit follows; "0xg" reads as the number 0.
   if (base == 16 && i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-      digitValue(text[i + 2], 16))
+      hexDigitValue(text[i + 2]) < 16)
     i += 2;
 
   // Accumulated as a magnitude up to 2^63, the largest a negative result needs.
   constexpr uint64_t kLimit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1;
   uint64_t magnitude = 0;
   bool overflow = false;
-  for (; i < text.size(); ++i) {
-    auto d = digitValue(text[i], base);
-    if (!d) break;
-    if (magnitude > (kLimit - *d) / base) overflow = true;
-    else magnitude = magnitude * base + *d;
+  // Below `safe` one more digit can never pass the limit, so the exact test is rarely needed.
+  const uint64_t safe = (kLimit - (base - 1)) / base;
+  for (unsigned d; i < text.size() && (d = hexDigitValue(text[i])) < base; ++i) {
+    if (magnitude <= safe || magnitude <= (kLimit - d) / base) magnitude = magnitude * base + d;
+    else overflow = true;
   }
   if (negative) {
     if (overflow || magnitude >= kLimit) return std::numeric_limits<int64_t>::min();
@@ -48,10 +41,9 @@ int64_t leadingNumber(std::string_view text, unsigned base) {
   return static_cast<int64_t>(magnitude);
 }
 
-}  // namespace
+}  // namespace detail
 
-int64_t leadingHexNumber(std::string_view text) { return leadingNumber(text, 16); }
-int64_t leadingDecimalNumber(std::string_view text) { return leadingNumber(text, 10); }
+int64_t leadingDecimalNumber(std::string_view text) { return detail::leadingNumber(text, 10); }
 
 std::vector<Number> busNumbers(std::string_view text) {
   std::vector<Number> numbers;

@@ -6,14 +6,46 @@
 
 #include <tarvex/values.h>
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 namespace tvx::pci {
 
+namespace detail {
+
+[[nodiscard]] int64_t leadingNumber(std::string_view text, unsigned base);
+
+// The value of each byte as a digit, 255 for none: a table, as this runs for every line of a
+// database of tens of thousands of lines.
+inline constexpr std::array<uint8_t, 256> kDigitValues = [] {
+  std::array<uint8_t, 256> table{};
+  table.fill(255);
+  for (int c = '0'; c <= '9'; ++c) table[static_cast<size_t>(c)] = static_cast<uint8_t>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) table[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 'a' + 10);
+  for (int c = 'A'; c <= 'F'; ++c) table[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 'A' + 10);
+  return table;
+}();
+
+inline unsigned hexDigitValue(char c) { return kDigitValues[static_cast<unsigned char>(c)]; }
+
+}  // namespace detail
+
 // Hexadecimal digits, after an optional "0x" or "0X".
-[[nodiscard]] int64_t leadingHexNumber(std::string_view text);
+[[nodiscard]] inline int64_t leadingHexNumber(std::string_view text) {
+  // The common case inline (database identifiers such as "8086"): digits right away, no "0x",
+  // and too few of them to overflow.
+  constexpr size_t kSafeDigits = 15;
+  if (text.size() >= 2 && detail::hexDigitValue(text[0]) < 16 && text[1] != 'x' && text[1] != 'X') {
+    uint64_t value = 0;
+    size_t i = 0;
+    for (unsigned d; i < text.size() && i < kSafeDigits && (d = detail::hexDigitValue(text[i])) < 16; ++i)
+      value = value * 16 + d;
+    if (i < kSafeDigits) return static_cast<int64_t>(value);
+  }
+  return detail::leadingNumber(text, 16);
+}
 // Decimal digits.
 [[nodiscard]] int64_t leadingDecimalNumber(std::string_view text);
 

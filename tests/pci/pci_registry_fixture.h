@@ -42,6 +42,8 @@ class PciRegistryTest : public ::testing::Test {
     return handle;
   }
 
+  os::Source& source() { return *source_; }
+
   void TearDown() override {
     for (auto h : taken_) os::IOObjectRelease(h);
     auto after = os::handleAccounts();

@@ -6,6 +6,7 @@
 #include "os/linux/linux_registry.h"
 #include "os/linux/linux_vm_statistics.h"
 #include "os/linux/locale_languages.h"
+#include "os/main_bundle.h"
 #include "os/user_defaults.h"
 
 namespace tvx::os {
@@ -17,6 +18,7 @@ std::shared_ptr<Source> makeLiveSource(const std::filesystem::path& root) {
   source->vmStatistics = std::make_shared<linux_source::LinuxVMStatistics>(root);
   // Reading the whole sysfs tree is work for the first registry call, not for library load.
   source->setRegistryFactory([root] { return buildLinuxRegistry(root); });
+  source->resourceDirs = hostResourceDirs(root, executablePath());
   return source;
 }
 

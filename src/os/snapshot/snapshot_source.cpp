@@ -3,6 +3,7 @@
 
 #include <system_error>
 
+#include "os/main_bundle.h"
 #include "os/snapshot/apple_languages.h"
 #include "os/snapshot/kernel_dumps.h"
 #include "os/text_file.h"
@@ -40,7 +41,9 @@ std::shared_ptr<Source> loadSnapshot(const std::filesystem::path& folder, std::s
     return nullptr;
   }
   auto source = std::make_shared<Source>();
+  // A snapshot may carry the database of its Mac; else this host's own serves.
   source->resourceDirs.push_back(folder);
+  for (auto& dir : hostResourceDirs("/", executablePath())) source->resourceDirs.push_back(std::move(dir));
 
   if (!loadLanguages(folder, *source, error)) return nullptr;
   if (!snapshot::loadKernelDumps(folder, *source, error)) return nullptr;

@@ -1,0 +1,96 @@
+// Storing the lines of a pci.ids database in its two name tables.
+#include "pci/pci_ids_tables.h"
+
+#include <algorithm>
+
+#include "foundation/utf8_lossy.h"
+
+namespace tvx::pci {
+
+using tvx::Number;
+
+WantedIDs::Key::Key(const Number& n)
+    : number_(n),
+      // A 64-bit unsigned value above INT64_MAX and every floating value take the general path.
+      integer_(!n.isFloating() && !(n.kind() == Number::Kind::UInt64 && n.int64Value() < 0)),
+      value_(integer_ ? n.int64Value() : 0) {}
+
+bool WantedIDs::Group::wants(int64_t innerID) const {
+  return std::any_of(inner.begin(), inner.end(), [&](const Key& k) { return k.matches(innerID); });
+}
+
+const WantedIDs::Group* WantedIDs::find(const std::vector<Group>& groups, int64_t id) {
+  auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.id.matches(id); });
+  return it == groups.end() ? nullptr : &*it;
+}
+
+void WantedIDs::add(std::vector<Group>& groups, const Number& id, const Number& inner) {
+  const Key key(id), innerKey(inner);
+  auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.id == key; });
+  if (it == groups.end()) it = groups.insert(groups.end(), Group{key, {}});
+  if (std::find(it->inner.begin(), it->inner.end(), innerKey) == it->inner.end()) it->inner.push_back(innerKey);
+}
+
+void WantedIDs::add(const Number& vendor, const Number& device, const Number& pciclass, const Number& subclass) {
+  add(vendors_, vendor, device);
+  add(classes_, pciclass, subclass);
+}
+
+namespace {
+
+// Keeps the lines' names in the tables. The last vendor or class line decides where the lines
+// below it go; with a wanted list, lines nobody asked for are passed over.
+class TableBuilder {
+ public:
+  explicit TableBuilder(const WantedIDs* only) : only_(only) {}
+
+  void add(const PciIdsLine& line) {
+    switch (line.verdict) {
+      case LineVerdict::Vendor: start(tables_.vendors, line, only_ ? only_->vendor(line.id()) : nullptr, &pciVendor::devices); break;
+      case LineVerdict::Class: start(tables_.classes, line, only_ ? only_->pciclass(line.id()) : nullptr, &pciClass::subClasses); break;
+      case LineVerdict::Device:
+      case LineVerdict::Subclass: addInner(line); break;
+      default: break;
+    }
+  }
+
+  PciIdsTables take() && { return std::move(tables_); }
+
+ private:
+  // A vendor or class line: a new entry with an empty inner table, replacing an earlier one.
+  template <class Table, class Entry>
+  void start(Table& table, const PciIdsLine& line, const WantedIDs::Group* wanted,
+             std::shared_ptr<pciNameTable> (Entry::*innerOf)() const) {
+    inner_ = nullptr;
+    wantedInner_ = wanted;
+    if (only_ && !wanted) return;
+    auto entry = Entry::create(tvx::utf8::decodeLossy(line.name()));
+    inner_ = ((*entry).*innerOf)();
+    table.insert_or_assign(Number::sint64(line.id()), std::move(entry));
+  }
+
+  void addInner(const PciIdsLine& line) {
+    if (!inner_) return;
+    const int64_t id = line.id();
+    if (wantedInner_ && !wantedInner_->wants(id)) return;
+    inner_->insert_or_assign(Number::sint64(id), tvx::utf8::decodeLossy(line.name()));
+  }
+
+  const WantedIDs* only_;
+  PciIdsTables tables_;
+  std::shared_ptr<pciNameTable> inner_;        // where device or subclass lines go; null: nowhere
+  const WantedIDs::Group* wantedInner_ = nullptr;  // which of them are wanted; null: all
+};
+
+}  // namespace
+
+PciIdsTables parsePciIds(std::istream& in, const WantedIDs* only, std::vector<RefusedLine>* refused) {
+  TableBuilder builder(only);
+  forEachPciIdsLine(in, [&](const PciIdsLine& line, size_t read) {
+    builder.add(line);
+    if (refused && refusalReason(line.verdict)) refused->push_back({read, line.verdict});
+  });
+  return std::move(builder).take();
+}
+
+}  // namespace tvx::pci
