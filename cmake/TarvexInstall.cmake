@@ -35,5 +35,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/TarvexConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/TarvexConfig.cmake ${PROJECT_BINARY_DIR}/TarvexConfigVersion.cmake
   DESTINATION ${tarvex_cmake_dir})
 
+# The pkg-config file finds its prefix from where it lies, so that the installed tree can move
+# (cmake --install --prefix anywhere, a package root).
+file(RELATIVE_PATH tarvex_pc_to_prefix "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 configure_file(cmake/tarvex.pc.in ${PROJECT_BINARY_DIR}/tarvex.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tarvex.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -18,3 +18,4 @@
 #include <tarvex/pci.h>
 #include <tarvex/helper.h>
 #include <tarvex/process_info.h>
+#include <tarvex/snapshot.h>

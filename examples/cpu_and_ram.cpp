@@ -1,0 +1,21 @@
+// Prints the processor and the memory of the machine the program runs on, as Tarvex's CPU and RAM
+// reports see them. A figure that cannot be read shows its fallback (-1, "-"), and the last
+// failure is told at the end.
+#include <tarvex/tarvex.h>
+
+#include <iostream>
+
+int main() {
+  tvx::ErrorRef error;
+  auto cpu = TarvexCPUReport::initWithError(&error);
+  auto ram = TarvexRAMReport::initWithError(&error);
+
+  std::cout << "processor  " << cpu->brand().value_or("-") << " (" << cpu->vendor().value_or("-") << ")\n"
+            << "cores      " << tvx::int64Of(cpu->coreCount()) << " cores, " << tvx::int64Of(cpu->threadCount())
+            << " threads at " << tvx::doubleOf(cpu->frequency()) << " GHz\n"
+            << "L2 / L3    " << tvx::doubleOf(cpu->L2Cache()) << " MiB / " << tvx::doubleOf(cpu->L3Cache()) << " MiB\n"
+            << "memory     " << tvx::doubleOf(ram->total()) << " GiB installed, " << tvx::int64Of(ram->free())
+            << " MiB free, " << tvx::int64Of(ram->wired()) << " MiB wired\n";
+  if (error) std::cout << "last failure: " << error->localizedDescription().value_or("?") << '\n';
+  return 0;
+}

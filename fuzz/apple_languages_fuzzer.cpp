@@ -1,0 +1,14 @@
+// The reader of a snapshot's AppleLanguages.txt (the old-style property-list array that
+// `defaults read -g AppleLanguages` prints) on hostile text: a list or an error naming the line.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "os/snapshot/apple_languages.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const auto parsed = tvx::os::parseLanguageList(std::string_view(reinterpret_cast<const char*>(data), size));
+  tvx::fuzzing::require(parsed.error.empty() || parsed.languages.empty(), "a refused list gives no languages");
+  return 0;
+}
