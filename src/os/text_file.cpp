@@ -5,10 +5,14 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace tvx::os {
 
 TextFileRead readTextFile(const std::filesystem::path& path) {
+  // A folder opens as a stream on Linux and reads as nothing; it is no text.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return {std::nullopt, "cannot read " + path.string() + ": is a folder"};
   std::ifstream in(path, std::ios::binary);
   if (!in) return {std::nullopt, "cannot read " + path.string() + ": " + std::strerror(errno)};
   std::ostringstream text;

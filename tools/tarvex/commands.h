@@ -22,6 +22,8 @@ using CommandAdder = Command (*)(CLI::App& app, const GlobalOptions& options);
 
 namespace tarvex_cli {
 
+Command addCpuCommand(CLI::App& app, const GlobalOptions& options);
+Command addRamCommand(CLI::App& app, const GlobalOptions& options);
 Command addMacCommand(CLI::App& app, const GlobalOptions& options);
 Command addEfiCommand(CLI::App& app, const GlobalOptions& options);
 Command addMachineCommand(CLI::App& app, const GlobalOptions& options);

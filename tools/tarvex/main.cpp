@@ -16,6 +16,8 @@ namespace {
 
 // Every subcommand, in the order that `tarvex --help` lists them.
 const std::vector<tarvex_cli::CommandAdder> kCommands = {
+    tarvex_cli::addCpuCommand,
+    tarvex_cli::addRamCommand,
     tarvex_cli::addMacCommand,
     tarvex_cli::addEfiCommand,
     tarvex_cli::addMachineCommand,
