@@ -59,7 +59,7 @@ void addFramebufferEntries(BuildContext& context) {
     if (auto connector = parseConnectorName(name)) connectorsByCard[connector->card].push_back(connector->name);
 
   for (const auto& [card, names] : connectorsByCard) {
-    auto gpuDir = tree.resolve(joinPath(*classDir, card + "/device"));
+    auto gpuDir = tree.resolveBelow(*classDir, card + "/device");
     if (!gpuDir) continue;
     auto gpu = context.devices.at(*gpuDir);
     auto vendor = hexAttribute(tree, *gpuDir, "vendor");

@@ -26,10 +26,10 @@ std::vector<Interface> ethernetInterfaces(const SysfsTree& tree) {
   auto classDir = tree.resolve("sys/class/net");
   if (!classDir) return found;
   for (const auto& name : tree.list(*classDir)) {
-    auto dir = tree.resolve(joinPath(*classDir, name));
+    auto dir = tree.resolveBelow(*classDir, name);
     if (!dir) continue;
     if (decimalAttribute(tree, *dir, "type") != kEthernetType) continue;
-    auto deviceDir = tree.resolve(joinPath(*dir, "device"));
+    auto deviceDir = tree.resolveBelow(*dir, "device");
     if (!deviceDir) continue;
     found.push_back({name, *dir, *deviceDir});
   }
@@ -59,7 +59,7 @@ void addNetworkEntries(BuildContext& context) {
       if (auto mac = parseMACAddress(*text))
         controllerProperties.insert_or_assign("IOMACAddress", Value(Data(std::vector<uint8_t>(mac->begin(), mac->end()))));
     // The controller is named after its driver, as a Mac's controller entries are.
-    auto driver = tree.resolve(joinPath(interface.deviceDir, "driver"));
+    auto driver = tree.resolveBelow(interface.deviceDir, "driver");
     std::string controllerName = driver ? std::string(baseName(*driver)) : "IOEthernetController";
     EntryRef parent = context.devices.nearest(interface.deviceDir).value_or(context.platformEntry);
     EntryRef controller = context.builder.add(parent, "IOEthernetController", std::move(controllerName),

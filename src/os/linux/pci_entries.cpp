@@ -34,7 +34,7 @@ std::string hex(uint32_t value, bool upperCase = false) {
 // The last segment of an ACPI path ("\_SB_.PC00.GFX0" -> "GFX0"), without the underscores that
 // pad ACPI names to four characters.
 std::optional<std::string> acpiName(const SysfsTree& tree, std::string_view deviceDir) {
-  auto path = tree.read(joinPath(deviceDir, "firmware_node/path"));
+  auto path = tree.readBelow(deviceDir, "firmware_node/path");
   if (!path) return std::nullopt;
   std::string_view text = trimValue(*path);
   size_t dot = text.find_last_of(".\\");
@@ -56,9 +56,8 @@ std::vector<std::pair<PCIAddress, std::string>> functionsBelow(const SysfsTree& 
   for (const auto& name : tree.list(dir)) {
     auto address = parseFunctionName(name);
     if (!address) continue;
-    std::string path = joinPath(dir, name);
-    if (tree.resolve(path) != path) continue;
-    functions.emplace_back(*address, std::move(path));
+    if (!tree.isRealDirectory(dir, name)) continue;
+    functions.emplace_back(*address, joinPath(dir, name));
   }
   std::sort(functions.begin(), functions.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -109,8 +108,8 @@ void addFunction(BuildContext& context, const PCIAddress& address, const std::st
 
 void addHostBridge(BuildContext& context, const std::string& dir) {
   const SysfsTree& tree = context.tree;
-  auto hid = tree.read(joinPath(dir, "firmware_node/hid"));
-  auto uid = tree.read(joinPath(dir, "firmware_node/uid"));
+  auto hid = tree.readBelow(dir, "firmware_node/hid");
+  auto uid = tree.readBelow(dir, "firmware_node/uid");
   std::optional<std::string> pnpID;
   if (hid && !trimValue(*hid).empty()) pnpID = std::string(trimValue(*hid));
 
@@ -139,7 +138,7 @@ void addPCIEntries(BuildContext& context) {
   auto busesDir = context.tree.resolve("sys/class/pci_bus");
   if (!busesDir) return;
   for (const auto& bus : context.tree.list(*busesDir)) {
-    auto busDir = context.tree.resolve(joinPath(*busesDir, bus));
+    auto busDir = context.tree.resolveBelow(*busesDir, bus);
     if (!busDir) continue;
     std::string_view bridgeDir(*busDir);
     for (int up = 0; up < 2 && bridgeDir.find('/') != std::string_view::npos; ++up)

@@ -51,7 +51,7 @@ void addPowerSupplyEntries(BuildContext& context) {
   std::vector<std::string> batteries;
   std::optional<bool> externalConnected;
   for (const auto& name : tree.list(*classDir)) {
-    auto dir = tree.resolve(joinPath(*classDir, name));
+    auto dir = tree.resolveBelow(*classDir, name);
     if (!dir) continue;
     auto type = textAttribute(tree, *dir, "type");
     if (!type) continue;

@@ -69,8 +69,12 @@ std::string_view baseName(std::string_view path) {
 
 SysfsTree::SysfsTree(std::filesystem::path root) : root_(root), files_(std::move(root)) {}
 
-std::optional<std::string> SysfsTree::resolve(std::string_view path) const {
-  std::vector<std::string> resolved;
+std::optional<std::string> SysfsTree::resolve(std::string_view path) const { return resolveBelow("", path); }
+
+std::optional<std::string> SysfsTree::resolveBelow(std::string_view canonicalDir, std::string_view path) const {
+  std::deque<std::string> given;
+  pushComponents(given, canonicalDir, false);
+  std::vector<std::string> resolved(given.begin(), given.end());
   std::deque<std::string> pending;
   pushComponents(pending, path, false);
   int hops = 0;
@@ -101,10 +105,18 @@ std::optional<std::string> SysfsTree::resolve(std::string_view path) const {
   return joinAll(resolved);
 }
 
-std::optional<std::string> SysfsTree::read(std::string_view path) const {
-  auto canonical = resolve(path);
+std::optional<std::string> SysfsTree::read(std::string_view path) const { return readBelow("", path); }
+
+std::optional<std::string> SysfsTree::readBelow(std::string_view canonicalDir, std::string_view path) const {
+  auto canonical = resolveBelow(canonicalDir, path);
   if (!canonical) return std::nullopt;
   return readFile(root_ / *canonical);
+}
+
+bool SysfsTree::isRealDirectory(std::string_view canonicalDir, std::string_view name) const {
+  struct stat st {};
+  std::filesystem::path path = root_ / std::string(canonicalDir) / std::string(name);
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::optional<std::string> SysfsTree::readAttribute(std::string_view canonicalDir, std::string_view name) const {

@@ -23,14 +23,20 @@ class SysfsTree {
   // Absolute link targets count from the root, as in a chroot. Absent when a component is
   // missing, a link climbs above the root, or links loop.
   [[nodiscard]] std::optional<std::string> resolve(std::string_view path) const;
+  // The same for a path relative to a directory that resolve() answered, which is not looked at
+  // again: the readers walk down from directories they have resolved once.
+  [[nodiscard]] std::optional<std::string> resolveBelow(std::string_view canonicalDir, std::string_view path) const;
 
   // The contents of a regular file (at most 64 KiB); absent when it is missing or unreadable
   // (a root-only DMI file read by an ordinary user, a write-only attribute).
   [[nodiscard]] std::optional<std::string> read(std::string_view path) const;
-  // The same for the attribute `name` of a directory that resolve() answered: one open, no
-  // resolution, and a symlink in place of the attribute is not followed.
+  [[nodiscard]] std::optional<std::string> readBelow(std::string_view canonicalDir, std::string_view path) const;
+  // The attribute `name` of a canonical directory: one open, no resolution, and a symlink in
+  // place of the attribute is not followed.
   [[nodiscard]] std::optional<std::string> readAttribute(std::string_view canonicalDir,
                                                          std::string_view name) const;
+  // Whether `name` in a canonical directory is a directory itself, not a link to one.
+  [[nodiscard]] bool isRealDirectory(std::string_view canonicalDir, std::string_view name) const;
 
   // The names in a canonical directory, sorted; empty when it is missing or unreadable.
   [[nodiscard]] std::vector<std::string> list(std::string_view canonicalDir) const;
