@@ -36,7 +36,7 @@ EntryRef addPlatformEntries(const SysfsTree& tree, RegistryBuilder& builder) {
 
   auto identity = readDMIIdentity(tree);
   if (!identity) identity = readDeviceTreeIdentity(tree);
-  if (!identity) return builder.root();
+  if (!identity) identity = PlatformIdentity{};
   // A Mac's platform expert is named after the model identifier.
   std::string name = identity->model.value_or("IOPlatformExpertDevice");
   return builder.add(builder.root(), "IOPlatformExpertDevice", std::move(name), platformProperties(*identity));
