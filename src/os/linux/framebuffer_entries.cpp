@@ -22,11 +22,13 @@ struct Connector {
   std::string name;  // "eDP-1"
 };
 
-// "card0-eDP-1" -> card0, eDP-1; render nodes and the cards themselves are no connectors.
+// "card0-eDP-1" -> card0, eDP-1; render nodes and the cards themselves are no connectors, and
+// neither is a writeback connector, which feeds a frame back to memory and drives no display.
 std::optional<Connector> parseConnectorName(std::string_view name) {
   if (!name.starts_with("card")) return std::nullopt;
   size_t dash = name.find('-');
   if (dash == std::string_view::npos || dash == 4 || dash + 1 == name.size()) return std::nullopt;
+  if (name.substr(dash + 1).starts_with("Writeback")) return std::nullopt;
   for (size_t i = 4; i < dash; ++i)
     if (name[i] < '0' || name[i] > '9') return std::nullopt;
   return Connector{std::string(name.substr(0, dash)), std::string(name.substr(dash + 1))};

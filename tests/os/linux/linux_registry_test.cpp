@@ -92,7 +92,8 @@ TEST_F(LaptopTest, FunctionsBehindABridge) {
   expectIDs(*r, *wifi, 0x14e4, 0x43a0, 0x028000);
 }
 
-// One Intel framebuffer service per DRM connector, under the GPU's entry, one after another.
+// One Intel framebuffer service per DRM connector, under the GPU's entry, one after another; the
+// writeback connector drives no display and is none.
 TEST_F(LaptopTest, IntelConnectorsAsFramebuffers) {
   EntryRef gpu = *childNamed(*r, entriesOfClass(*r, "IOACPIPlatformDevice")[0], "IGPU");
   auto framebuffers = entriesOfClass(*r, "AppleIntelFramebuffer");

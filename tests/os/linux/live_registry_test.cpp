@@ -2,6 +2,12 @@
 // built directly or reached through the registry calls of the default source.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <tuple>
+
 #include "os/registry.h"
 #include "registry_fixture.h"
 
@@ -45,6 +51,40 @@ TEST(LiveRegistryTest, SameFunctionsThroughTheDefaultSource) {
   }
   IOObjectRelease(iterator);
   EXPECT_EQ(viaCalls, direct);
+}
+
+// bus, device, function, vendor, device ID
+using Function = std::tuple<unsigned, unsigned, unsigned, unsigned, unsigned>;
+
+uint32_t le32(const Value* v) {
+  const Data* d = v ? v->asData() : nullptr;
+  if (!d || d->size() != 4) return 0xffffffff;
+  return d->bytes[0] | d->bytes[1] << 8 | d->bytes[2] << 16 | static_cast<uint32_t>(d->bytes[3]) << 24;
+}
+
+// The functions lspci sees are the registry's, with the same identifiers ("pcidebug" has no
+// domain, so functions are compared by bus position across all domains).
+TEST(LiveRegistryTest, SameFunctionsAsLspci) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen("lspci -n -D 2>/dev/null", "r"), ::pclose);
+  std::multiset<Function> listed;
+  char line[512];
+  while (pipe && std::fgets(line, sizeof line, pipe.get())) {
+    unsigned domain, bus, dev, fn, cls, vendor, device;
+    if (std::sscanf(line, "%x:%x:%x.%x %x: %x:%x", &domain, &bus, &dev, &fn, &cls, &vendor, &device) == 7)
+      listed.emplace(bus, dev, fn, vendor, device);
+  }
+  if (listed.empty()) GTEST_SKIP() << "lspci is missing or lists no function";
+
+  auto r = buildLinuxRegistry("/");
+  std::multiset<Function> registered;
+  for (EntryRef fn : entriesOfClass(*r, "IOPCIDevice")) {
+    unsigned bus = 0, dev = 0, func = 0;
+    const Value* pcidebug = property(*r, fn, "pcidebug");
+    ASSERT_TRUE(pcidebug && pcidebug->asString());
+    ASSERT_EQ(std::sscanf(pcidebug->asString()->c_str(), "%u:%u:%u", &bus, &dev, &func), 3);
+    registered.emplace(bus, dev, func, le32(property(*r, fn, "vendor-id")), le32(property(*r, fn, "device-id")));
+  }
+  EXPECT_EQ(registered, listed);
 }
 
 }  // namespace
