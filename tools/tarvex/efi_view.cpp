@@ -1,3 +1,4 @@
+// Decoded device-properties strings as JSON and as aligned text blocks, one per device.
 #include "efi_view.h"
 
 #include <cstdio>

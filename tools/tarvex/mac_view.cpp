@@ -1,3 +1,4 @@
+// The MAC address view: one JSON value, one text line.
 #include "mac_view.h"
 
 namespace tarvex_cli {
