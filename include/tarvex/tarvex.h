@@ -19,3 +19,6 @@
 #include <tarvex/helper.h>
 #include <tarvex/process_info.h>
 #include <tarvex/snapshot.h>
+#include <tarvex/platform_report.h>
+#include <tarvex/battery_report.h>
+#include <tarvex/facade.h>

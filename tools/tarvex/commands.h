@@ -27,5 +27,7 @@ Command addRamCommand(CLI::App& app, const GlobalOptions& options);
 Command addMacCommand(CLI::App& app, const GlobalOptions& options);
 Command addEfiCommand(CLI::App& app, const GlobalOptions& options);
 Command addMachineCommand(CLI::App& app, const GlobalOptions& options);
+Command addPlatformCommand(CLI::App& app, const GlobalOptions& options);
+Command addBatteryCommand(CLI::App& app, const GlobalOptions& options);
 
 }  // namespace tarvex_cli

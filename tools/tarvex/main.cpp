@@ -10,6 +10,7 @@
 
 #include "cli_context.h"
 #include "commands.h"
+#include "overview_command.h"
 #include "os/snapshot/snapshot_source.h"
 
 namespace {
@@ -21,6 +22,8 @@ const std::vector<tarvex_cli::CommandAdder> kCommands = {
     tarvex_cli::addMacCommand,
     tarvex_cli::addEfiCommand,
     tarvex_cli::addMachineCommand,
+    tarvex_cli::addPlatformCommand,
+    tarvex_cli::addBatteryCommand,
 };
 
 }  // namespace
@@ -67,6 +70,6 @@ int main(int argc, char** argv) {
 
   for (auto& command : commands)
     if (command.app->parsed()) return command.run();
-  std::cout << app.help();
-  return 0;
+  // No subcommand: everything the library can tell about the machine.
+  return tarvex_cli::runOverview(options);
 }

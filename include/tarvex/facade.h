@@ -1,0 +1,67 @@
+// Tarvex: the library's entry object. investigate() answers the one shared facade, which opens
+// the device registry's master port once and makes each report on its first request, keeping it
+// for the facade's lifetime. A report that could not be made is tried again on the next request.
+//
+// Every member may be called from any thread. Concurrent first requests of one report wait for a
+// single creation, so a report is never made twice.
+#pragma once
+
+#include <tarvex/battery_report.h>
+#include <tarvex/common.h>
+#include <tarvex/cpu_report.h>
+#include <tarvex/platform_report.h>
+#include <tarvex/ram_report.h>
+#include <tarvex/values.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class Tarvex : public TVX_Common {
+ public:
+  // The shared facade, made by the first call. Absent for the life of the process when the
+  // registry master port could not be obtained then.
+  static std::shared_ptr<Tarvex> investigate();
+  // A facade of the caller's own, with its own master port and reports; absent when the master
+  // port cannot be obtained.
+  static std::shared_ptr<Tarvex> init();
+
+  uint32_t masterPort() const { return masterPort_; }
+
+  // The plain forms answer the report, or absent when it cannot be made. The forms with an error
+  // out-parameter answer whether a report is held; a failed creation leaves its error there.
+  std::shared_ptr<TarvexCPUReport> cpuReport();
+  bool cpuReport(tvx::ErrorRef* error);
+  std::shared_ptr<TarvexRAMReport> ramReport();
+  bool ramReport(tvx::ErrorRef* error);
+  std::shared_ptr<TarvexPlatformReport> platformReport();
+  bool platformReport(tvx::ErrorRef* error);
+  std::shared_ptr<TarvexBatteryReport> batteryReport();
+  bool batteryReport(tvx::ErrorRef* error);
+
+  // Always absent: the graphics adapters are listed by graphicsCreateReport.
+  std::shared_ptr<const tvx::Array> graphicReport() const { return nullptr; }
+  std::shared_ptr<const tvx::Array> displayReport() const { return nullptr; }
+
+ private:
+  Tarvex() = default;
+
+  // One kept report and the lock that makes its creation happen once.
+  template <class Report>
+  struct Kept {
+    std::mutex mutex;
+    std::shared_ptr<Report> report;
+  };
+  template <class Report, class Make>
+  static std::shared_ptr<Report> keep(Kept<Report>& kept, Make make, tvx::ErrorRef* error);
+  std::shared_ptr<TarvexCPUReport> keptCPU(tvx::ErrorRef* error);
+  std::shared_ptr<TarvexRAMReport> keptRAM(tvx::ErrorRef* error);
+  std::shared_ptr<TarvexPlatformReport> keptPlatform(tvx::ErrorRef* error);
+  std::shared_ptr<TarvexBatteryReport> keptBattery(tvx::ErrorRef* error);
+
+  uint32_t masterPort_ = 0;
+  Kept<TarvexCPUReport> cpu_;
+  Kept<TarvexRAMReport> ram_;
+  Kept<TarvexPlatformReport> platform_;
+  Kept<TarvexBatteryReport> battery_;
+};

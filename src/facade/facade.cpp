@@ -1,0 +1,59 @@
+// The shared facade: its master port and the reports it keeps.
+#include <tarvex/facade.h>
+
+#include "os/registry.h"
+
+std::shared_ptr<Tarvex> Tarvex::investigate() {
+  // Made once, also when many threads ask first at the same time; a failed first attempt stays.
+  static const std::shared_ptr<Tarvex> shared = init();
+  return shared;
+}
+
+std::shared_ptr<Tarvex> Tarvex::init() {
+  std::shared_ptr<Tarvex> facade(new Tarvex());
+  facade->writeLockState = 0;
+  facade->errorCode = TarvexErrorUnknownState;
+  facade->extErrorCode = 0;
+  const tvx::os::kern_return_t status = tvx::os::IOMasterPort(tvx::os::bootstrap_port, &facade->masterPort_);
+  if (status != tvx::os::KERN_SUCCESS) {
+    facade->errorCode = TarvexErrorNoMasterPort;
+    facade->extErrorCode = status;
+    return nullptr;
+  }
+  return facade;
+}
+
+template <class Report, class Make>
+std::shared_ptr<Report> Tarvex::keep(Kept<Report>& kept, Make make, tvx::ErrorRef* error) {
+  std::lock_guard lock(kept.mutex);
+  if (!kept.report) kept.report = make(error);
+  return kept.report;
+}
+
+std::shared_ptr<TarvexCPUReport> Tarvex::keptCPU(tvx::ErrorRef* error) {
+  return keep(cpu_, TarvexCPUReport::initWithError, error);
+}
+
+std::shared_ptr<TarvexRAMReport> Tarvex::keptRAM(tvx::ErrorRef* error) {
+  return keep(ram_, TarvexRAMReport::initWithError, error);
+}
+
+// The registry-backed reports read through the facade's own master port.
+std::shared_ptr<TarvexPlatformReport> Tarvex::keptPlatform(tvx::ErrorRef* error) {
+  return keep(
+      platform_, [this](tvx::ErrorRef* e) { return TarvexPlatformReport::initWithMasterPort(masterPort_, e); }, error);
+}
+
+std::shared_ptr<TarvexBatteryReport> Tarvex::keptBattery(tvx::ErrorRef* error) {
+  return keep(
+      battery_, [this](tvx::ErrorRef* e) { return TarvexBatteryReport::initWithMasterPort(masterPort_, e); }, error);
+}
+
+std::shared_ptr<TarvexCPUReport> Tarvex::cpuReport() { return keptCPU(nullptr); }
+bool Tarvex::cpuReport(tvx::ErrorRef* error) { return keptCPU(error) != nullptr; }
+std::shared_ptr<TarvexRAMReport> Tarvex::ramReport() { return keptRAM(nullptr); }
+bool Tarvex::ramReport(tvx::ErrorRef* error) { return keptRAM(error) != nullptr; }
+std::shared_ptr<TarvexPlatformReport> Tarvex::platformReport() { return keptPlatform(nullptr); }
+bool Tarvex::platformReport(tvx::ErrorRef* error) { return keptPlatform(error) != nullptr; }
+std::shared_ptr<TarvexBatteryReport> Tarvex::batteryReport() { return keptBattery(nullptr); }
+bool Tarvex::batteryReport(tvx::ErrorRef* error) { return keptBattery(error) != nullptr; }

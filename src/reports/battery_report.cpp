@@ -1,0 +1,67 @@
+// The battery report: the power-source service of the registry and the figures derived from it.
+#include <tarvex/battery_report.h>
+
+#include "foundation/local_calendar.h"
+#include "os/registry.h"
+#include "reports/battery_figures.h"
+#include "reports/registry_access.h"
+#include "reports/registry_dates.h"
+
+using namespace tvx::reports;
+
+std::shared_ptr<TarvexBatteryReport> TarvexBatteryReport::initWithMasterPort(uint32_t masterPort,
+                                                                             tvx::ErrorRef* error) {
+  const auto port = resolveMasterPort(masterPort, error);
+  if (!port) return nullptr;
+  std::shared_ptr<TarvexBatteryReport> report(new TarvexBatteryReport());
+  report->masterPort_ = *port;
+  if (!report->batteryDetailsWithError(error)) return nullptr;
+  return report;
+}
+
+TarvexBatteryReport::~TarvexBatteryReport() { finalize(); }
+
+bool TarvexBatteryReport::batteryDetailsWithError(tvx::ErrorRef* error) {
+  // The entry of the first successful read is kept for every refresh.
+  auto properties = firstRunDoneForBattery_
+                        ? readAllProperties(batEntry_, error)
+                        : adoptAndRead(batEntry_, firstServiceOfClass(masterPort_, "IOPMPowerSource"), "Battery", error);
+  if (!properties) return false;
+  batteryRawDict_ = properties;
+  const tvx::Dictionary* dict = properties.get();
+  auto value = [dict](std::string_view key) { return tvx::lookup(dict, key); };
+
+  // The battery's identity does not change while it is installed.
+  if (!firstRunDoneForBattery_) {
+    manufactureDate_ = batteryManufactureDate(static_cast<uint32_t>(int32Value(value("ManufactureDate"))));
+    designedCycleCount_ = storedNumber(value("DesignCycleCount9C"));
+    serial_ = storedString(value("BatterySerialNumber"));
+    model_ = storedString(value("DeviceName"));
+    manufacturer_ = storedString(value("Manufacturer"));
+    firstRunDoneForBattery_ = true;
+  }
+
+  isPresent_ = boolValue(value("BatteryInstalled"));
+  isFull_ = boolValue(value("FullyCharged"));
+  isCharging_ = boolValue(value("IsCharging"));
+  isACConnected_ = boolValue(value("ExternalConnected"));
+  amperage_ = storedNumber(value("Amperage"));
+  currentCapacity_ = storedNumber(value("CurrentCapacity"));
+  maxCapacity_ = storedNumber(value("MaxCapacity"));
+  voltage_ = storedNumber(value("Voltage"));
+  cycleCount_ = storedNumber(value("CycleCount"));
+
+  // Where the battery also gives its full-charge capacity in mAh, "MaxCapacity" is a percentage
+  // already; the health compares the mAh figure with the design capacity.
+  const tvx::Value* fullCharge = value("AppleRawMaxCapacity");
+  health_ = batteryHealth(int32Value(fullCharge ? fullCharge : value("MaxCapacity")), int32Value(value("DesignCapacity")));
+  temperature_ = batteryTemperature(floatingValue(value("Temperature")));
+  power_ = batteryPower(floatingValue(value("Amperage")), floatingValue(value("Voltage")));
+  const auto days = manufactureDate_ ? tvx::wholeDaysBetween(*manufactureDate_, tvx::now()) : std::nullopt;
+  age_ = days ? std::optional(tvx::Number::sint64(*days)) : std::nullopt;
+  return true;
+}
+
+void TarvexBatteryReport::update() { (void)batteryDetailsWithError(nullptr); }
+
+void TarvexBatteryReport::finalize() { releaseHandle(batEntry_); }

@@ -1,0 +1,97 @@
+// The platform report: the platform expert, the SMC and the boot ROM entries of the registry,
+// with the byte order and memory size of the machine.
+#include <tarvex/common.h>
+#include <tarvex/platform_report.h>
+#include <tarvex/ram_report.h>
+
+#include "os/registry.h"
+#include "reports/model_version.h"
+#include "reports/registry_access.h"
+#include "reports/registry_dates.h"
+#include "reports/registry_text.h"
+
+using namespace tvx::reports;
+
+std::shared_ptr<TarvexPlatformReport> TarvexPlatformReport::initWithMasterPort(uint32_t masterPort,
+                                                                               tvx::ErrorRef* error) {
+  const auto port = resolveMasterPort(masterPort, error);
+  if (!port) return nullptr;
+  std::shared_ptr<TarvexPlatformReport> report(new TarvexPlatformReport());
+  report->masterPort_ = *port;
+
+  // Byte order and memory size never stop the report: their fallbacks (Unknown, -1) are kept and
+  // their errors left for the caller.
+  TarvexEndianness endianness = TarvexEndiannessUnknown;
+  (void)TVX_Common::deviceEndianness(endianness, error);
+  report->endianness_ = endianness;
+  std::optional<tvx::Number> memorySize;
+  (void)TarvexRAMReport::size(memorySize, error);
+  report->memorySize_ = memorySize;
+  report->platform_ = TarvexPlatformOSX;
+
+  if (!report->expertDetailsWithError(error)) return nullptr;
+  // A machine without SMC or boot ROM still has a platform report.
+  (void)report->smcDetailsWithError(error);
+  (void)report->romDetailsWithError(error);
+  return report;
+}
+
+TarvexPlatformReport::~TarvexPlatformReport() { finalize(); }
+
+bool TarvexPlatformReport::expertDetailsWithError(tvx::ErrorRef* error) {
+  if (firstRunDoneForExpertDevice_) return true;
+  auto properties =
+      adoptAndRead(pexEntry_, firstServiceOfClass(masterPort_, "IOPlatformExpertDevice"), "Platform Expert", error);
+  if (!properties) return false;
+  platformExpertRawDict_ = properties;
+  const tvx::Dictionary* dict = properties.get();
+
+  model_ = textFromData(tvx::lookup(dict, "model"));
+  family_ = TVX_Common::stringToFamily(model_);
+  version_ = modelVersion(model_.value_or(std::string()));
+  serial_ = storedString(tvx::lookup(dict, "IOPlatformSerialNumber"));
+  uuid_ = storedString(tvx::lookup(dict, "IOPlatformUUID"));
+  boardID_ = textFromData(tvx::lookup(dict, "board-id"));
+  firstRunDoneForExpertDevice_ = true;
+  return true;
+}
+
+bool TarvexPlatformReport::smcDetailsWithError(tvx::ErrorRef* error) {
+  auto properties = adoptAndRead(smcEntry_, firstServiceOfClass(masterPort_, "AppleSMC"), "SMC", error);
+  if (!properties) return false;
+  smcRawDict_ = properties;
+  const tvx::Dictionary* dict = properties.get();
+
+  // The version and the shutdown cause describe the boot the SMC came up with; only the sleep
+  // cause moves while the machine runs.
+  if (!firstRunDoneForSMC_) {
+    smcVersion_ = storedString(tvx::lookup(dict, "smc-version"));
+    shutdownCause_ = storedNumber(tvx::lookup(dict, "ShutdownCause"));
+    firstRunDoneForSMC_ = true;
+  }
+  sleepCause_ = storedNumber(tvx::lookup(dict, "SleepCause"));
+  return true;
+}
+
+bool TarvexPlatformReport::romDetailsWithError(tvx::ErrorRef* error) {
+  if (firstRunDoneForROM_) return true;
+  auto properties =
+      adoptAndRead(romEntry_, tvx::os::IORegistryEntryFromPath(masterPort_, "IODeviceTree:/rom@0"), "NVRAM", error);
+  if (!properties) return false;
+  romRawDict_ = properties;
+  const tvx::Dictionary* dict = properties.get();
+
+  const auto releaseDate = textFromData(tvx::lookup(dict, "release-date"));
+  romReleaseDate_ = releaseDate ? tvx::reports::romReleaseDate(*releaseDate) : std::nullopt;
+  romVersion_ = textFromData(tvx::lookup(dict, "version"));
+  firstRunDoneForROM_ = true;
+  return true;
+}
+
+void TarvexPlatformReport::updateData() { (void)smcDetailsWithError(nullptr); }
+
+void TarvexPlatformReport::finalize() {
+  releaseHandle(pexEntry_);
+  releaseHandle(smcEntry_);
+  releaseHandle(romEntry_);
+}

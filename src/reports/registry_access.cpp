@@ -1,0 +1,90 @@
+// Registry lookups and property readings of the registry-backed reports.
+#include "reports/registry_access.h"
+
+#include <tarvex/errors.h>
+
+namespace tvx::reports {
+
+namespace {
+void store(ErrorRef* error, ErrorRef made) {
+  if (error) *error = std::move(made);
+}
+}  // namespace
+
+std::optional<os::mach_port_t> resolveMasterPort(os::mach_port_t given, ErrorRef* error) {
+  if (given != 0) return given;
+  os::mach_port_t port = 0;
+  const os::kern_return_t status = os::IOMasterPort(os::bootstrap_port, &port);
+  if (status != os::KERN_SUCCESS) {
+    store(error, synthesizeErrorExtIO(TarvexErrorNoMasterPort, status));
+    return std::nullopt;
+  }
+  return port;
+}
+
+void releaseHandle(os::io_object_t& held) {
+  if (held != 0) os::IOObjectRelease(held);
+  held = 0;
+}
+
+os::io_service_t firstServiceOfClass(os::mach_port_t port, const char* className) {
+  return os::IOServiceGetMatchingService(port, os::IOServiceMatching(className));
+}
+
+std::shared_ptr<const Dictionary> readAllProperties(os::io_registry_entry_t entry, ErrorRef* error) {
+  std::shared_ptr<Dictionary> properties;
+  const os::kern_return_t status = os::IORegistryEntryCreateCFProperties(entry, &properties, os::kCFAllocatorDefault, 0);
+  if (status != os::KERN_SUCCESS) {
+    store(error, synthesizeErrorExtIO(TarvexErrorPropertyExtraction, status));
+    return nullptr;
+  }
+  // An entry without properties answers an empty dictionary, never none.
+  return properties ? std::move(properties) : std::make_shared<Dictionary>();
+}
+
+std::shared_ptr<const Dictionary> adoptAndRead(os::io_object_t& held, os::io_object_t fresh, std::string_view component,
+                                               ErrorRef* error) {
+  // A new handle for the field: the one held before is released first.
+  releaseHandle(held);
+  held = fresh;
+  if (held == 0) {
+    store(error, synthesizeErrorWithObjectAndKey(TarvexErrorComponentNotAvailable, Value(std::string(component)),
+                                                 "Component"));
+    return nullptr;
+  }
+  return readAllProperties(held, error);
+}
+
+bool boolValue(const Value* value) {
+  if (!value) return false;
+  if (const bool* b = value->asBool()) return *b;
+  if (const Number* n = value->asNumber()) return n->isFloating() ? n->doubleValue() != 0.0 : n->int64Value() != 0;
+  return false;
+}
+
+int32_t int32Value(const Value* value) {
+  if (!value) return 0;
+  if (const bool* b = value->asBool()) return *b ? 1 : 0;
+  if (const Number* n = value->asNumber()) return static_cast<int32_t>(n->int64Value());
+  return 0;
+}
+
+double floatingValue(const Value* value) {
+  if (!value) return 0.0;
+  if (const bool* b = value->asBool()) return *b ? 1.0 : 0.0;
+  if (const Number* n = value->asNumber())
+    return n->isFloating() ? n->doubleValue() : static_cast<double>(n->int64Value());
+  return 0.0;
+}
+
+std::optional<std::string> storedString(const Value* value) {
+  if (value && value->asString()) return *value->asString();
+  return std::nullopt;
+}
+
+std::optional<Number> storedNumber(const Value* value) {
+  if (value && value->asNumber()) return *value->asNumber();
+  return std::nullopt;
+}
+
+}  // namespace tvx::reports

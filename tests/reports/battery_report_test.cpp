@@ -1,0 +1,206 @@
+// The battery report on hand-made machines: the values it reads, the figures it derives, the
+// machines it refuses, and what a refresh keeps.
+#include <gtest/gtest.h>
+
+#include <tarvex/battery_report.h>
+#include <tarvex/errors.h>
+
+#include <chrono>
+
+#include "foundation/local_calendar.h"
+#include "os/fault_injection.h"
+#include "os/registry.h"
+#include "support/handle_leak_check.h"
+#include "support/mac_fixture.h"
+#include "support/row_name.h"
+#include "support/scoped_source.h"
+#include "support/scoped_time_zone.h"
+
+namespace {
+
+using tvx::Number;
+using tvx::testing::MacShape;
+namespace faults = tvx::os::faults;
+
+class BatteryReportTest : public ::testing::Test {
+ protected:
+  // Declared first, so that it checks after the source and the reports are gone.
+  tvx::testing::HandleLeakCheck leakCheck_;
+
+  std::shared_ptr<TarvexBatteryReport> make(const MacShape& shape, tvx::ErrorRef* error, uint32_t port = 0) {
+    guard_.emplace(tvx::testing::macSource(shape));
+    return TarvexBatteryReport::initWithMasterPort(port, error);
+  }
+  std::shared_ptr<TarvexBatteryReport> makeWith(const tvx::Dictionary& battery) {
+    MacShape shape = MacShape::laptop();
+    shape.battery = battery;
+    return make(shape, nullptr);
+  }
+
+  faults::ScopedFaults faults_;
+  tvx::testing::ScopedTimeZone zone_{"UTC0"};
+  std::optional<tvx::testing::ScopedSource> guard_;
+};
+
+TEST_F(BatteryReportTest, LaptopGivesEveryValue) {
+  tvx::ErrorRef error;
+  auto report = make(MacShape::laptop(), &error);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(error, nullptr);
+  EXPECT_TRUE(report->isPresent());
+  EXPECT_FALSE(report->isFull());
+  EXPECT_TRUE(report->isCharging());
+  EXPECT_TRUE(report->isACConnected());
+  EXPECT_EQ(report->designedCycleCount(), Number::sint32(1000));
+  EXPECT_EQ(report->serial(), "D86TEST0FAKE");
+  EXPECT_EQ(report->model(), "bq20z451");
+  EXPECT_EQ(report->manufacturer(), "SMP");
+  ASSERT_TRUE(report->manufactureDate());
+  EXPECT_EQ(tvx::iso8601LocalText(*report->manufactureDate()), "2015-03-11T00:00:00+00:00");
+  EXPECT_EQ(report->amperage(), Number::sint32(-1500));
+  EXPECT_EQ(report->currentCapacity(), Number::sint32(3000));
+  EXPECT_EQ(report->maxCapacity(), Number::sint32(5000));
+  EXPECT_EQ(report->voltage(), Number::sint32(12000));
+  EXPECT_EQ(report->cycleCount(), Number::sint32(321));
+  EXPECT_EQ(report->health(), Number::sint32(90));
+  EXPECT_DOUBLE_EQ(tvx::doubleOf(report->temperature()), 30.42);
+  EXPECT_DOUBLE_EQ(tvx::doubleOf(report->power()), -18.0);
+}
+
+// The age is the whole days from the manufacture date to now.
+TEST_F(BatteryReportTest, AgeCountsDaysSinceManufacture) {
+  auto report = make(MacShape::laptop(), nullptr);
+  ASSERT_NE(report, nullptr);
+  using namespace std::chrono;
+  const auto expected = duration_cast<days>(system_clock::now() - sys_days{2015y / March / 11}).count();
+  EXPECT_NEAR(static_cast<double>(tvx::int64Of(report->age())), static_cast<double>(expected), 1.0);
+}
+
+TEST_F(BatteryReportTest, DesktopHasNoBatteryReport) {
+  tvx::ErrorRef error;
+  EXPECT_EQ(make(MacShape::desktop(), &error), nullptr);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->code(), TarvexErrorComponentNotAvailable);
+  const tvx::Value* component = tvx::lookup(&error->userInfo(), "Component");
+  ASSERT_NE(component, nullptr);
+  EXPECT_EQ(*component, tvx::Value("Battery"));
+}
+
+TEST_F(BatteryReportTest, PropertyExtractionFailureStopsTheReport) {
+  faults::inject(faults::Call::IORegistryEntryCreateCFProperties, tvx::os::kIOReturnNoMemory);
+  tvx::ErrorRef error;
+  EXPECT_EQ(make(MacShape::laptop(), &error), nullptr);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->code(), TarvexErrorPropertyExtraction);
+  EXPECT_EQ(error->underlyingError()->code(), tvx::os::kIOReturnNoMemory);
+}
+
+TEST_F(BatteryReportTest, NoMasterPortMeansNoReport) {
+  faults::inject(faults::Call::IOMasterPort, tvx::os::KERN_FAILURE);
+  tvx::ErrorRef error;
+  EXPECT_EQ(make(MacShape::laptop(), &error), nullptr);
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->code(), TarvexErrorNoMasterPort);
+  EXPECT_EQ(error->underlyingError()->code(), tvx::os::KERN_FAILURE);
+  tvx::os::mach_port_t port = 0;
+  faults::clearAll();
+  ASSERT_EQ(tvx::os::IOMasterPort(tvx::os::bootstrap_port, &port), tvx::os::KERN_SUCCESS);
+  faults::inject(faults::Call::IOMasterPort, tvx::os::KERN_FAILURE);
+  EXPECT_NE(make(MacShape::laptop(), nullptr, port), nullptr) << "a given port needs no IOMasterPort";
+}
+
+// Keys the battery does not hold are no error: values absent, flags false, figures from 0.
+TEST_F(BatteryReportTest, MissingKeysGiveAbsentValuesAndFalse) {
+  auto report = makeWith({});
+  ASSERT_NE(report, nullptr);
+  EXPECT_FALSE(report->isPresent());
+  EXPECT_EQ(report->serial(), std::nullopt);
+  EXPECT_EQ(report->amperage(), std::nullopt);
+  EXPECT_EQ(report->health(), std::nullopt) << "no design capacity, no health";
+  EXPECT_EQ(report->manufactureDate(), std::nullopt) << "a packed date of 0 has month and day 0";
+  EXPECT_EQ(report->age(), std::nullopt);
+  EXPECT_DOUBLE_EQ(tvx::doubleOf(report->temperature()), 0.0);
+  EXPECT_DOUBLE_EQ(tvx::doubleOf(report->power()), 0.0);
+}
+
+// Health: a design capacity of 0 gives none; a battery that keeps "MaxCapacity" as a percentage
+// also gives its capacity in mAh, and that is what the health compares.
+struct HealthRow {
+  const char* name;
+  tvx::Dictionary capacities;
+  std::optional<Number> health;
+  std::optional<Number> maxCapacity;
+};
+
+class BatteryHealthRows : public BatteryReportTest, public ::testing::WithParamInterface<HealthRow> {};
+
+TEST_P(BatteryHealthRows, ComparesFullChargeWithDesignCapacity) {
+  tvx::Dictionary battery = tvx::testing::laptopBatteryProperties();
+  battery.erase("MaxCapacity");
+  battery.erase("DesignCapacity");
+  for (const auto& [key, value] : GetParam().capacities) battery.insert_or_assign(key, value);
+  auto report = makeWith(battery);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->health(), GetParam().health);
+  EXPECT_EQ(report->maxCapacity(), GetParam().maxCapacity);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Capacities, BatteryHealthRows,
+    ::testing::Values(
+        HealthRow{"worn", {{"MaxCapacity", Number::sint32(5000)}, {"DesignCapacity", Number::sint32(5500)}},
+                  Number::sint32(90), Number::sint32(5000)},
+        HealthRow{"new", {{"MaxCapacity", Number::sint32(5500)}, {"DesignCapacity", Number::sint32(5500)}},
+                  Number::sint32(100), Number::sint32(5500)},
+        HealthRow{"above_design", {{"MaxCapacity", Number::sint32(6000)}, {"DesignCapacity", Number::sint32(5500)}},
+                  Number::sint32(109), Number::sint32(6000)},
+        HealthRow{"design_zero", {{"MaxCapacity", Number::sint32(5000)}, {"DesignCapacity", Number::sint32(0)}},
+                  std::nullopt, Number::sint32(5000)},
+        HealthRow{"design_absent", {{"MaxCapacity", Number::sint32(5000)}}, std::nullopt, Number::sint32(5000)},
+        HealthRow{"percentage_with_raw_capacity",
+                  {{"MaxCapacity", Number::sint32(100)},
+                   {"AppleRawMaxCapacity", Number::sint32(4500)},
+                   {"DesignCapacity", Number::sint32(5000)}},
+                  Number::sint32(90), Number::sint32(100)}),
+    tvx::testing::RowName());
+
+// A manufacture date with month or day 0 is no date, and gives no age.
+TEST_F(BatteryReportTest, UnusableManufactureDateGivesNoAge) {
+  tvx::Dictionary battery = tvx::testing::laptopBatteryProperties();
+  battery.insert_or_assign("ManufactureDate", Number::sint32((35 << 9) | 11));
+  auto report = makeWith(battery);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->manufactureDate(), std::nullopt);
+  EXPECT_EQ(report->age(), std::nullopt);
+}
+
+// A refresh reads the entry of the first read again; a refresh that fails changes nothing and
+// reports nothing.
+TEST_F(BatteryReportTest, UpdateKeepsValuesWhenTheReadFails) {
+  auto report = make(MacShape::laptop(), nullptr);
+  ASSERT_NE(report, nullptr);
+  faults::inject(faults::Call::IORegistryEntryCreateCFProperties, tvx::os::kIOReturnNoMemory);
+  report->update();
+  EXPECT_EQ(report->serial(), "D86TEST0FAKE");
+  EXPECT_EQ(report->health(), Number::sint32(90));
+  tvx::ErrorRef error;
+  EXPECT_FALSE(report->batteryDetailsWithError(&error));
+  EXPECT_EQ(error->code(), TarvexErrorPropertyExtraction);
+  faults::clearAll();
+  faults::inject(faults::Call::IOServiceGetMatchingService, tvx::os::kIOReturnNoDevice);
+  EXPECT_TRUE(report->batteryDetailsWithError(nullptr)) << "the entry of the first read is kept";
+  EXPECT_EQ(report->serial(), "D86TEST0FAKE");
+}
+
+TEST_F(BatteryReportTest, FinalizeReleasesTheEntryOnce) {
+  const auto start = tvx::os::handleAccounts().outstanding;
+  auto report = make(MacShape::laptop(), nullptr);
+  ASSERT_NE(report, nullptr);
+  report->update();
+  EXPECT_EQ(tvx::os::handleAccounts().outstanding, start + 1);
+  report->finalize();
+  EXPECT_EQ(tvx::os::handleAccounts().outstanding, start);
+  report.reset();
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// Views of the battery report.
+#include "battery_view.h"
+
+#include "value_format.h"
+
+namespace tarvex_cli {
+
+namespace {
+
+// Millivolts and milliamperes read better as volts and amperes.
+std::string milliText(const std::optional<tvx::Number>& milli, std::string_view unit) {
+  if (!milli) return numberText(milli);
+  return numberText(tvx::Number::float64(static_cast<double>(milli->int64Value()) / 1000.0), 3, unit);
+}
+
+}  // namespace
+
+nlohmann::json batteryJson(const TarvexBatteryReport& report) {
+  return {{"isPresent", report.isPresent()},
+          {"isFull", report.isFull()},
+          {"isCharging", report.isCharging()},
+          {"isACConnected", report.isACConnected()},
+          {"currentCapacity", jsonOf(report.currentCapacity())},
+          {"maxCapacity", jsonOf(report.maxCapacity())},
+          {"health", jsonOf(report.health())},
+          {"voltage", jsonOf(report.voltage())},
+          {"amperage", jsonOf(report.amperage())},
+          {"power", jsonOf(report.power())},
+          {"temperature", jsonOf(report.temperature())},
+          {"cycleCount", jsonOf(report.cycleCount())},
+          {"designedCycleCount", jsonOf(report.designedCycleCount())},
+          {"manufacturer", jsonOf(report.manufacturer())},
+          {"model", jsonOf(report.model())},
+          {"serial", jsonOf(report.serial())},
+          {"manufactureDate", jsonOf(report.manufactureDate())},
+          {"age", jsonOf(report.age())}};
+}
+
+TextBlock batteryText(const TarvexBatteryReport& report) {
+  TextBlock block("Battery");
+  block.add("Installed", yesNo(report.isPresent()));
+  block.add("Fully charged", yesNo(report.isFull()));
+  block.add("Charging", yesNo(report.isCharging()));
+  block.add("External power", yesNo(report.isACConnected()));
+  block.add("Charge", numberText(report.currentCapacity()) + " of " + numberText(report.maxCapacity()));
+  block.add("Health", numberText(report.health(), 0, "%"));
+  block.add("Voltage", milliText(report.voltage(), "V"));
+  block.add("Current", milliText(report.amperage(), "A"));
+  block.add("Power", numberText(report.power(), 2, "W"));
+  block.add("Temperature", numberText(report.temperature(), 2, "°C"));
+  block.add("Cycle count", numberText(report.cycleCount()) + " of " + numberText(report.designedCycleCount()) + " designed");
+  block.add("Manufacturer", textOf(report.manufacturer()));
+  block.add("Model", textOf(report.model()));
+  block.add("Serial number", textOf(report.serial()));
+  block.add("Manufactured", dayText(report.manufactureDate()));
+  block.add("Age", numberText(report.age(), 0, "days"));
+  return block;
+}
+
+Section batterySection() {
+  return facadeSection<TarvexBatteryReport>(
+      "battery", "Battery",
+      [](Tarvex& facade, tvx::ErrorRef* error) { return facade.batteryReport(error) ? facade.batteryReport() : nullptr; },
+      batteryJson, batteryText);
+}
+
+}  // namespace tarvex_cli

@@ -1,0 +1,55 @@
+// Views of the platform report.
+#include "platform_view.h"
+
+#include <tarvex/common.h>
+
+#include "value_format.h"
+
+namespace tarvex_cli {
+
+nlohmann::json platformJson(const TarvexPlatformReport& report) {
+  const TarvexDeviceVersion version = report.version();
+  return {{"model", jsonOf(report.model())},
+          {"family", jsonOf(TVX_Common::familyToString(report.family()))},
+          {"version", versionJson(version)},
+          {"serial", jsonOf(report.serial())},
+          {"uuid", jsonOf(report.uuid())},
+          {"boardID", jsonOf(report.boardID())},
+          {"romVersion", jsonOf(report.romVersion())},
+          {"romReleaseDate", jsonOf(report.romReleaseDate())},
+          {"smcVersion", jsonOf(report.smcVersion())},
+          {"sleepCause", jsonOf(report.sleepCause())},
+          {"shutdownCause", jsonOf(report.shutdownCause())},
+          {"endianness", jsonOf(TVX_Common::endiannessToString(report.endianness()))},
+          {"memorySize", jsonOf(report.memorySize())},
+          {"platform", jsonOf(TVX_Common::platformToString(report.platform()))}};
+}
+
+TextBlock platformText(const TarvexPlatformReport& report) {
+  const TarvexDeviceVersion version = report.version();
+  TextBlock block("Platform");
+  block.add("Model", textOf(report.model()));
+  block.add("Family", textOf(TVX_Common::familyToString(report.family())));
+  block.add("Model version", versionText(version));
+  block.add("Serial number", textOf(report.serial()));
+  block.add("Hardware UUID", textOf(report.uuid()));
+  block.add("Board ID", textOf(report.boardID()));
+  block.add("Boot ROM version", textOf(report.romVersion()));
+  block.add("Boot ROM date", dayText(report.romReleaseDate()));
+  block.add("SMC version", textOf(report.smcVersion()));
+  block.add("Last sleep cause", numberText(report.sleepCause()));
+  block.add("Last shutdown cause", numberText(report.shutdownCause()));
+  block.add("Byte order", textOf(TVX_Common::endiannessToString(report.endianness())));
+  block.add("Memory", gibText(report.memorySize()));
+  block.add("Platform", textOf(TVX_Common::platformToString(report.platform())));
+  return block;
+}
+
+Section platformSection() {
+  return facadeSection<TarvexPlatformReport>(
+      "platform", "Platform",
+      [](Tarvex& facade, tvx::ErrorRef* error) { return facade.platformReport(error) ? facade.platformReport() : nullptr; },
+      platformJson, platformText);
+}
+
+}  // namespace tarvex_cli
