@@ -22,7 +22,7 @@ std::string errorLine(const tvx::ErrorRef& error) {
   std::string line = TVX_Common::errorToString(code).value_or("Error " + std::to_string(error->code()));
   std::string detail;
   for (const auto& [key, value] : error->userInfo())
-    if (!isStandardKey(key)) detail += (detail.empty() ? "" : ", ") + (value.asString() ? *value.asString() : jsonOf(value).dump());
+    if (!isStandardKey(key)) detail += (detail.empty() ? "" : ", ") + (value.asString() ? *value.asString() : valueJson(value).dump());
   if (detail.empty())
     if (auto underlying = error->underlyingError()) detail = underlying->localizedDescription().value_or("");
   return detail.empty() ? line : line + ": " + detail;
@@ -31,12 +31,12 @@ std::string errorLine(const tvx::ErrorRef& error) {
 nlohmann::json errorJson(const tvx::ErrorRef& error) {
   if (!error) return nullptr;
   nlohmann::json out = {{"code", error->code()},
-                        {"description", jsonOf(error->localizedDescription())},
-                        {"failureReason", jsonOf(error->localizedFailureReason())}};
+                        {"description", textJson(error->localizedDescription())},
+                        {"failureReason", textJson(error->localizedFailureReason())}};
   for (const auto& [key, value] : error->userInfo())
-    if (!isStandardKey(key)) out[key] = jsonOf(value);
+    if (!isStandardKey(key)) out[key] = valueJson(value);
   if (auto underlying = error->underlyingError())
-    out["underlyingError"] = {{"code", underlying->code()}, {"description", jsonOf(underlying->localizedDescription())}};
+    out["underlyingError"] = {{"code", underlying->code()}, {"description", textJson(underlying->localizedDescription())}};
   return out;
 }
 

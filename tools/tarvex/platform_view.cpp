@@ -9,20 +9,20 @@ namespace tarvex_cli {
 
 nlohmann::json platformJson(const TarvexPlatformReport& report) {
   const TarvexDeviceVersion version = report.version();
-  return {{"model", jsonOf(report.model())},
-          {"family", jsonOf(TVX_Common::familyToString(report.family()))},
+  return {{"model", textJson(report.model())},
+          {"family", textJson(TVX_Common::familyToString(report.family()))},
           {"version", versionJson(version)},
-          {"serial", jsonOf(report.serial())},
-          {"uuid", jsonOf(report.uuid())},
-          {"boardID", jsonOf(report.boardID())},
-          {"romVersion", jsonOf(report.romVersion())},
-          {"romReleaseDate", jsonOf(report.romReleaseDate())},
-          {"smcVersion", jsonOf(report.smcVersion())},
-          {"sleepCause", jsonOf(report.sleepCause())},
-          {"shutdownCause", jsonOf(report.shutdownCause())},
-          {"endianness", jsonOf(TVX_Common::endiannessToString(report.endianness()))},
-          {"memorySize", jsonOf(report.memorySize())},
-          {"platform", jsonOf(TVX_Common::platformToString(report.platform()))}};
+          {"serial", textJson(report.serial())},
+          {"uuid", textJson(report.uuid())},
+          {"boardID", textJson(report.boardID())},
+          {"romVersion", textJson(report.romVersion())},
+          {"romReleaseDate", dateJson(report.romReleaseDate())},
+          {"smcVersion", textJson(report.smcVersion())},
+          {"sleepCause", numberJson(report.sleepCause())},
+          {"shutdownCause", numberJson(report.shutdownCause())},
+          {"endianness", textJson(TVX_Common::endiannessToString(report.endianness()))},
+          {"memorySize", numberJson(report.memorySize())},
+          {"platform", textJson(TVX_Common::platformToString(report.platform()))}};
 }
 
 TextBlock platformText(const TarvexPlatformReport& report) {

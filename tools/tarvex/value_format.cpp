@@ -8,31 +8,19 @@
 namespace tarvex_cli {
 
 namespace {
-constexpr const char* kUnknown = "unknown";
+constexpr const char* kAbsent = "-";
 constexpr double kMiBPerGiB = 1024.0;
 }  // namespace
 
-nlohmann::json jsonOf(const std::optional<tvx::Number>& number) {
-  if (!number) return nullptr;
-  if (number->isFloating()) return number->doubleValue();
-  if (number->kind() == tvx::Number::Kind::UInt64) return number->uint64Value();
-  return number->int64Value();
-}
-
-nlohmann::json jsonOf(const std::optional<std::string>& text) {
-  if (!text) return nullptr;
-  return *text;
-}
-
-nlohmann::json jsonOf(const std::optional<tvx::Date>& date) {
+nlohmann::json dateJson(const std::optional<tvx::Date>& date) {
   if (!date) return nullptr;
   return tvx::iso8601LocalText(*date);
 }
 
-nlohmann::json jsonOf(const tvx::Value& value) {
+nlohmann::json valueJson(const tvx::Value& value) {
   struct Visit {
     nlohmann::json operator()(bool b) const { return b; }
-    nlohmann::json operator()(const tvx::Number& n) const { return jsonOf(std::optional(n)); }
+    nlohmann::json operator()(const tvx::Number& n) const { return numberJson(n); }
     nlohmann::json operator()(const std::string& s) const { return s; }
     nlohmann::json operator()(const tvx::Data& d) const {
       std::string hex;
@@ -45,56 +33,56 @@ nlohmann::json jsonOf(const tvx::Value& value) {
     }
     nlohmann::json operator()(const tvx::Array& a) const {
       nlohmann::json out = nlohmann::json::array();
-      for (const auto& v : a) out.push_back(jsonOf(v));
+      for (const auto& v : a) out.push_back(valueJson(v));
       return out;
     }
     nlohmann::json operator()(const tvx::Dictionary& d) const {
       nlohmann::json out = nlohmann::json::object();
-      for (const auto& [key, v] : d) out[key] = jsonOf(v);
+      for (const auto& [key, v] : d) out[key] = valueJson(v);
       return out;
     }
-    nlohmann::json operator()(const tvx::Date& d) const { return jsonOf(std::optional(d)); }
+    nlohmann::json operator()(const tvx::Date& d) const { return dateJson(d); }
     nlohmann::json operator()(const tvx::ObjectRef&) const { return nullptr; }
   };
   return std::visit(Visit{}, value.storage());
 }
 
 std::string textOf(const std::optional<std::string>& text) {
-  if (!text) return kUnknown;
+  if (!text) return kAbsent;
   std::string shown = *text;
   while (!shown.empty() && shown.back() == '\0') shown.pop_back();
   return shown;
 }
 
 std::string numberText(const std::optional<tvx::Number>& number, int decimals, std::string_view unit) {
-  if (!number) return kUnknown;
+  if (!number) return kAbsent;
   std::string text;
   if (number->isFloating()) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, number->doubleValue());
     text = buffer;
   } else {
-    text = jsonOf(number).dump();
+    text = numberJson(number).dump();
   }
   if (!unit.empty()) text += ' ' + std::string(unit);
   return text;
 }
 
 std::string gibText(const std::optional<tvx::Number>& gib) {
-  if (!gib || gib->doubleValue() < 0) return kUnknown;
+  if (!gib || gib->doubleValue() < 0) return kAbsent;
   if (gib->doubleValue() < 1.0) return mibText(tvx::Number::float64(gib->doubleValue() * kMiBPerGiB));
   return numberText(tvx::Number::float64(gib->doubleValue()), 2, "GiB");
 }
 
 std::string mibText(const std::optional<tvx::Number>& mib) {
-  if (!mib || mib->doubleValue() < 0) return kUnknown;
+  if (!mib || mib->doubleValue() < 0) return kAbsent;
   if (mib->doubleValue() >= kMiBPerGiB) return gibText(tvx::Number::float64(mib->doubleValue() / kMiBPerGiB));
   return numberText(tvx::Number::float64(mib->doubleValue()), 0, "MiB");
 }
 
 std::string dayText(const std::optional<tvx::Date>& date) {
   const std::string text = date ? tvx::iso8601LocalText(*date) : std::string();
-  return text.empty() ? kUnknown : text.substr(0, text.find('T'));
+  return text.empty() ? kAbsent : text.substr(0, text.find('T'));
 }
 
 std::string yesNo(bool value) { return value ? "yes" : "no"; }
