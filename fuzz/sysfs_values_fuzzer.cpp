@@ -1,0 +1,65 @@
+// The parsers of sysfs and procfs file contents that fill the Linux registry, on hostile text: the
+// first byte picks the parser, the rest is the file. Each answers a value that the text really
+// holds, or nothing.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "os/linux/pci_address.h"
+#include "os/linux/platform_identity.h"
+#include "os/linux/route_table.h"
+#include "os/linux/sysfs_text.h"
+
+namespace {
+
+using namespace tvx::os::linux_sysfs;
+using tvx::fuzzing::require;
+
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+void checkHexID(std::string_view text) {
+  if (!parseHexID(text)) return;
+  std::string_view value = trimValue(text);
+  if (value.starts_with("0x") || value.starts_with("0X")) value.remove_prefix(2);
+  for (char c : value) require(isHexDigit(c), "an identifier is hexadecimal digits only");
+}
+
+void checkMAC(std::string_view text) {
+  if (parseMACAddress(text)) require(trimValue(text).size() == 17, "an address is six octets with colons");
+}
+
+void checkROMDate(std::string_view text) {
+  auto date = romDateFromDMI(text);
+  if (!date) return;
+  require(date->size() == 8, "a ROM date is MM/DD/YY");
+  require(*date == std::string(text.substr(0, 6)) + std::string(text.substr(8, 2)), "only the century is dropped");
+}
+
+void checkRoute(std::string_view text, bool ipv6) {
+  auto interface = ipv6 ? defaultRouteInterfaceIPv6(text) : defaultRouteInterfaceIPv4(text);
+  if (interface) require(!interface->empty() && text.find(*interface) != std::string_view::npos, "the interface is in the table");
+}
+
+void checkFunctionName(std::string_view text) {
+  if (auto address = parseFunctionName(text)) require(address->device < 32 && address->function < 8, "a PCI position");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  switch (data[0] % 8) {
+    case 0: checkHexID(text); break;
+    case 1: (void)parseDecimal(text); break;
+    case 2: checkMAC(text); break;
+    case 3: (void)splitStringList(text); break;
+    case 4: checkROMDate(text); break;
+    case 5: checkRoute(text, false); break;
+    case 6: checkRoute(text, true); break;
+    default: checkFunctionName(text); (void)parseHostBridgeName(text); break;
+  }
+  return 0;
+}
