@@ -18,8 +18,8 @@ struct BatteryReadings {
   std::optional<std::string> status;  // "Charging", "Discharging", "Full", "Not charging", ...
   std::optional<int64_t> chargeNow, chargeFull, chargeFullDesign;  // µAh
   std::optional<int64_t> energyNow, energyFull, energyFullDesign;  // µWh
-  std::optional<int64_t> voltageNow, voltageMinDesign;             // µV
-  std::optional<int64_t> currentNow;                               // µA
+  std::optional<int64_t> voltageNow, voltageMinDesign;             // µV (voltage_avg when no _now)
+  std::optional<int64_t> currentNow;                               // µA (current_avg when no _now)
   std::optional<int64_t> powerNow;                                 // µW
   std::optional<int64_t> cycleCount;
   std::optional<int64_t> temperature;  // tenths of a degree Celsius

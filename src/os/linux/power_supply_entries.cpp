@@ -22,9 +22,12 @@ BatteryReadings readBattery(const SysfsTree& tree, std::string_view dir) {
   r.energyNow = n("energy_now");
   r.energyFull = n("energy_full");
   r.energyFullDesign = n("energy_full_design");
+  // Some fuel gauges give only running averages of voltage and current.
   r.voltageNow = n("voltage_now");
+  if (!r.voltageNow) r.voltageNow = n("voltage_avg");
   r.voltageMinDesign = n("voltage_min_design");
   r.currentNow = n("current_now");
+  if (!r.currentNow) r.currentNow = n("current_avg");
   r.powerNow = n("power_now");
   r.cycleCount = n("cycle_count");
   r.temperature = n("temp");

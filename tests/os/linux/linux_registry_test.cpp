@@ -117,6 +117,7 @@ TEST_F(LaptopTest, NetworkInterfaceUnderItsDevice) {
   EXPECT_EQ(r->entry(*r->parent(controller, Plane::Service)).name, "pci14e4,43a0");
 }
 
+// The laptop's gauge gives the current only as a running average (current_avg).
 TEST_F(LaptopTest, BatteryInAMacsUnits) {
   auto batteries = entriesOfClass(*r, "AppleSmartBattery");
   ASSERT_EQ(batteries.size(), 1u);
