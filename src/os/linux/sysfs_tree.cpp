@@ -17,7 +17,8 @@ constexpr size_t kMaxFileSize = 64 * 1024;
 // As the kernel's own limit on nested links (ELOOP).
 constexpr int kMaxLinkHops = 40;
 
-void pushComponents(std::deque<std::string>& pending, std::string_view path, bool front) {
+// The non-empty components of a path ("a//b/" -> a, b).
+std::vector<std::string> splitPath(std::string_view path) {
   std::vector<std::string> parts;
   size_t start = 0;
   while (start <= path.size()) {
@@ -26,10 +27,7 @@ void pushComponents(std::deque<std::string>& pending, std::string_view path, boo
     if (slash > start) parts.emplace_back(path.substr(start, slash - start));
     start = slash + 1;
   }
-  if (front)
-    pending.insert(pending.begin(), parts.begin(), parts.end());
-  else
-    pending.insert(pending.end(), parts.begin(), parts.end());
+  return parts;
 }
 
 std::string joinAll(const std::vector<std::string>& components) {
@@ -72,11 +70,9 @@ SysfsTree::SysfsTree(std::filesystem::path root) : root_(root), files_(std::move
 std::optional<std::string> SysfsTree::resolve(std::string_view path) const { return resolveBelow("", path); }
 
 std::optional<std::string> SysfsTree::resolveBelow(std::string_view canonicalDir, std::string_view path) const {
-  std::deque<std::string> given;
-  pushComponents(given, canonicalDir, false);
-  std::vector<std::string> resolved(given.begin(), given.end());
-  std::deque<std::string> pending;
-  pushComponents(pending, path, false);
+  std::vector<std::string> resolved = splitPath(canonicalDir);
+  std::vector<std::string> given = splitPath(path);
+  std::deque<std::string> pending(given.begin(), given.end());
   int hops = 0;
   while (!pending.empty()) {
     std::string component = std::move(pending.front());
@@ -100,7 +96,8 @@ std::optional<std::string> SysfsTree::resolveBelow(std::string_view canonicalDir
     if (n <= 0 || static_cast<size_t>(n) >= target.size()) return std::nullopt;
     std::string_view link(target.data(), static_cast<size_t>(n));
     if (link.front() == '/') resolved.clear();
-    pushComponents(pending, link, true);
+    std::vector<std::string> linkParts = splitPath(link);
+    pending.insert(pending.begin(), linkParts.begin(), linkParts.end());
   }
   return joinAll(resolved);
 }
