@@ -55,6 +55,8 @@ std::optional<std::u16string> folded(const icu::Library& lib, std::string_view t
 
 std::optional<bool> foldedContains(std::string_view text, std::string_view needle) {
   if (needle.empty()) return utf8::isValid(text) ? std::optional(false) : std::nullopt;
+  // Between two ASCII texts full case folding is exactly A-Z to a-z. A text with anything else
+  // may fold into ASCII (the Kelvin sign into k), so it takes ICU's path.
   if (utf8::isAscii(text) && utf8::isAscii(needle))
     return asciiLowered(text).find(asciiLowered(needle)) != std::string::npos;
   const icu::Library* lib = icu::library();
