@@ -1,3 +1,4 @@
+// TVX_Common's conversions between enumeration values and texts, version texts and the preferred language.
 #include <tarvex/common.h>
 #include <tarvex/names.h>
 

@@ -1,3 +1,4 @@
+// The name tables and the colour table, entry by entry, and the colour lookups.
 #include <tarvex/names.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The string additions: byte and wide conversions, affix removal, replacement, case-folded containment.
 #include <tarvex/string_additions.h>
 
 #include <gtest/gtest.h>

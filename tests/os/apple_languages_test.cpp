@@ -1,3 +1,4 @@
+// The reader of a snapshot's AppleLanguages.txt, and the snapshot loader that uses it.
 #include <gtest/gtest.h>
 
 #include <string>

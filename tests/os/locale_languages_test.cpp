@@ -1,3 +1,4 @@
+// The preferred languages of the Linux locale environment.
 #include <gtest/gtest.h>
 
 #include <string>

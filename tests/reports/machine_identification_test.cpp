@@ -1,3 +1,4 @@
+// Machine identification over in-memory kernel values: model, family, version numbers, byte order.
 #include <tarvex/common.h>
 #include <tarvex/errors.h>
 

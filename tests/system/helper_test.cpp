@@ -1,3 +1,4 @@
+// TVXHelper: raw texts to property values, the dictionary delta, date parsing.
 #include <tarvex/helper.h>
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The machine-identification view: the four queries asked once, shown as a text block or JSON.
 #include "machine_view.h"
 
 #include <tarvex/common.h>
