@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <variant>
@@ -137,5 +138,31 @@ TEST_P(LinuxFrequency, FallsBackInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Trees, LinuxFrequency, ::testing::ValuesIn(kFrequencyRows), tvx::testing::RowName());
+
+}  // namespace
+
+namespace {
+
+// A probe and the read after it are one logical read: the read gets the bytes whose size the
+// probe reported, even when the file changed in between; every later probe reads afresh.
+TEST(LinuxKernelValues, ReadAfterProbeGetsTheProbedBytes) {
+  tvx::testing::TempTree tree(tvx::testing::TempTree::Files{{"sys/class/dmi/id/product_name", "Box A\n"}});
+  tvx::testing::ScopedSource guard(tvx::os::makeLiveSource(tree.root()));
+  const auto model = tree.root() / "sys/class/dmi/id/product_name";
+
+  size_t size = 0;
+  ASSERT_EQ(tvx::os::sysctlbyname("hw.model", nullptr, &size, nullptr, 0), 0);
+  ASSERT_EQ(size, 6u);
+  std::ofstream(model) << "Longer Box B\n";
+  char buffer[32] = {};
+  ASSERT_EQ(tvx::os::sysctlbyname("hw.model", buffer, &size, nullptr, 0), 0);
+  EXPECT_STREQ(buffer, "Box A");
+
+  EXPECT_EQ(readValue("hw.model", std::string()), Expected(std::string("Longer Box B")));
+  size = sizeof buffer;
+  std::ofstream(model) << "Box C\n";
+  ASSERT_EQ(tvx::os::sysctlbyname("hw.model", buffer, &size, nullptr, 0), 0);
+  EXPECT_STREQ(buffer, "Box C");
+}
 
 }  // namespace

@@ -107,7 +107,7 @@ std::optional<int64_t> frequencyHertz(const FileTree& tree) {
       if (kilohertz && *kilohertz > 0) return *kilohertz * 1000;
     }
   }
-  auto cpuinfo = tree.read("proc/cpuinfo");
+  auto cpuinfo = tree.readFirstRecord("proc/cpuinfo");
   if (!cpuinfo) return std::nullopt;
   auto megahertz = parseCpuInfo(*cpuinfo).megahertz;
   if (!megahertz || *megahertz > 1e6) return std::nullopt;

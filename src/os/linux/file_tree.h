@@ -16,6 +16,9 @@ class FileTree {
 
   // The file's text, absent when it is missing or unreadable.
   [[nodiscard]] std::optional<std::string> read(std::string_view relative) const;
+  // The file's text up to and including the first blank line (or all of it): the first record
+  // of a file such as /proc/cpuinfo, whose kernel makes the records only as they are read.
+  [[nodiscard]] std::optional<std::string> readFirstRecord(std::string_view relative) const;
   // The first line of the file without its line feed and trailing blanks: the form of most sysfs
   // attributes.
   [[nodiscard]] std::optional<std::string> readLine(std::string_view relative) const;

@@ -36,7 +36,7 @@ Bytes text(std::optional<std::string> value) {
 }
 
 CpuInfo cpuInfo(const FileTree& tree) {
-  auto content = tree.read("proc/cpuinfo");
+  auto content = tree.readFirstRecord("proc/cpuinfo");
   return content ? parseCpuInfo(*content) : CpuInfo{};
 }
 
@@ -70,15 +70,32 @@ const Answer kAnswers[] = {
      }},
 };
 
+// A reader probes a value's size and then reads it: one logical read in two calls. The value the
+// probe computed answers the read that follows it on the same thread, so that the files behind
+// it are read once and the read gets the very bytes whose size the probe reported. Any other
+// call computes the value afresh.
+struct ProbedValue {
+  const LinuxKernelValues* provider = nullptr;
+  std::string name;
+  Bytes bytes;
+};
+thread_local ProbedValue lastProbe;
+
 }  // namespace
 
 int LinuxKernelValues::read(std::string_view name, void* buffer, size_t* size) {
-  for (const Answer& answer : kAnswers) {
-    if (answer.name != name) continue;
-    Bytes bytes = answer.value(tree_, name);
-    return bytes ? answerKernelValue(*bytes, buffer, size) : answerUnknownKernelValue();
-  }
-  return answerUnknownKernelValue();
+  const Answer* answer = nullptr;
+  for (const Answer& candidate : kAnswers)
+    if (candidate.name == name) answer = &candidate;
+  if (!answer) return answerUnknownKernelValue();
+
+  Bytes bytes;
+  if (buffer && lastProbe.provider == this && lastProbe.name == name)
+    bytes = std::move(lastProbe.bytes);
+  else
+    bytes = answer->value(tree_, name);
+  lastProbe = buffer ? ProbedValue{} : ProbedValue{this, std::string(name), bytes};
+  return bytes ? answerKernelValue(*bytes, buffer, size) : answerUnknownKernelValue();
 }
 
 }  // namespace tvx::os::linux_source
