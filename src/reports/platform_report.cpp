@@ -66,10 +66,10 @@ bool TarvexPlatformReport::smcDetailsWithError(tvx::ErrorRef* error) {
   // cause moves while the machine runs.
   if (!firstRunDoneForSMC_) {
     smcVersion_ = storedString(tvx::lookup(dict, "smc-version"));
-    shutdownCause_ = storedNumber(tvx::lookup(dict, "ShutdownCause"));
+    shutdownCause_ = storedCode(tvx::lookup(dict, "ShutdownCause"));
     firstRunDoneForSMC_ = true;
   }
-  sleepCause_ = storedNumber(tvx::lookup(dict, "SleepCause"));
+  sleepCause_ = storedCode(tvx::lookup(dict, "SleepCause"));
   return true;
 }
 

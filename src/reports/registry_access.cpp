@@ -3,6 +3,8 @@
 
 #include <tarvex/errors.h>
 
+#include <charconv>
+
 namespace tvx::reports {
 
 namespace {
@@ -85,6 +87,17 @@ std::optional<std::string> storedString(const Value* value) {
 std::optional<Number> storedNumber(const Value* value) {
   if (value && value->asNumber()) return *value->asNumber();
   return std::nullopt;
+}
+
+std::optional<Number> storedCode(const Value* value) {
+  if (auto number = storedNumber(value)) return number;
+  const std::string* text = value ? value->asString() : nullptr;
+  if (!text || text->empty()) return std::nullopt;
+  int64_t code = 0;
+  const char* end = text->data() + text->size();
+  auto [stop, ec] = std::from_chars(text->data(), end, code);
+  if (ec != std::errc() || stop != end) return std::nullopt;
+  return Number::sint64(code);
 }
 
 }  // namespace tvx::reports

@@ -43,5 +43,8 @@ void releaseHandle(os::io_object_t& held);
 // Values taken as stored: absent when missing or of another kind.
 [[nodiscard]] std::optional<std::string> storedString(const Value* value);
 [[nodiscard]] std::optional<Number> storedNumber(const Value* value);
+// A number as stored, or the number a text holds as a whole ("5"): some SMC versions store
+// their cause codes as texts.
+[[nodiscard]] std::optional<Number> storedCode(const Value* value);
 
 }  // namespace tvx::reports

@@ -187,6 +187,18 @@ TEST_F(PlatformReportTest, OddTextsGiveZerosAndAbsentDates) {
   EXPECT_EQ(report->version().major, 0u);
 }
 
+// SMCs of some versions store their cause codes as texts: a text holding a whole number gives
+// that number, any other text none.
+TEST_F(PlatformReportTest, CauseCodesStoredAsTextsAreNumbers) {
+  MacShape shape = MacShape::laptop();
+  shape.smc->insert_or_assign("ShutdownCause", "-128");
+  shape.smc->insert_or_assign("SleepCause", "3 (lid)");
+  auto report = make(shape, nullptr);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->shutdownCause(), tvx::Number::sint32(-128));
+  EXPECT_EQ(report->sleepCause(), std::nullopt);
+}
+
 // The platform expert and ROM are read once: later calls do not touch the registry.
 TEST_F(PlatformReportTest, ReadOnceAreasAnswerWithoutTheRegistry) {
   auto report = make(MacShape::laptop(), nullptr);

@@ -9,7 +9,13 @@
 
 namespace tarvex_cli {
 
-SectionOutput madeSection(nlohmann::json json, TextBlock text) { return {std::move(json), std::move(text), nullptr}; }
+SectionOutput madeSection(nlohmann::json json, TextBlock text, const tvx::ErrorRef& incomplete) {
+  if (incomplete) {
+    json["incomplete"] = errorJson(incomplete);
+    text.add("Incomplete", errorLine(incomplete));
+  }
+  return {std::move(json), std::move(text), nullptr};
+}
 
 SectionOutput failedSection(tvx::ErrorRef error) {
   return {nlohmann::json{{"error", errorJson(error)}}, std::nullopt, std::move(error)};

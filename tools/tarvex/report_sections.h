@@ -24,8 +24,10 @@ struct SectionOutput {
   tvx::ErrorRef error;            // why, then
 };
 
-// A made report's output, and a failed one's.
-SectionOutput madeSection(nlohmann::json json, TextBlock text);
+// A made report's output, and a failed one's. A report can be made with parts missing (a Mac
+// without SMC still has a platform report); the error its creation left then says which, as a
+// last text line "Incomplete" and as "incomplete" in JSON.
+SectionOutput madeSection(nlohmann::json json, TextBlock text, const tvx::ErrorRef& incomplete = nullptr);
 SectionOutput failedSection(tvx::ErrorRef error);
 
 struct Section {
@@ -48,7 +50,7 @@ Section facadeSection(std::string key, std::string title,
             tvx::ErrorRef error;
             auto facade = sharedFacade(error);
             auto report = facade ? ask(*facade, &error) : nullptr;
-            return report ? madeSection(json(*report), text(*report)) : failedSection(error);
+            return report ? madeSection(json(*report), text(*report), error) : failedSection(error);
           }};
 }
 
