@@ -20,6 +20,7 @@
 #include "os/kernel_value_table.h"
 #include "os/source.h"
 #include "os/vm_statistics.h"
+#include "support/mac_machine.h"
 #include "support/row_name.h"
 #include "support/scoped_source.h"
 
@@ -80,23 +81,6 @@ struct Row {
   Fields changed;  // the fields that differ from a machine where nothing fails
 };
 
-std::shared_ptr<tvx::os::KernelValueTable> macValues() {
-  auto t = std::make_shared<tvx::os::KernelValueTable>();
-  t->setInt32("hw.packages", 1);
-  t->setInt32("machdep.cpu.core_count", 4);
-  t->setInt32("machdep.cpu.thread_count", 8);
-  t->setInt64("hw.l2cachesize", 262144);
-  t->setInt64("hw.l3cachesize", 6291456);
-  t->setInt64("hw.cpufrequency", 2600000000);
-  t->setText("machdep.cpu.vendor", "GenuineIntel");
-  t->setText("machdep.cpu.brand_string", "Intel(R) Core(TM) i7-4980HQ CPU @ 2.80GHz");
-  t->setInt32("hw.cputype", 7);
-  t->setInt64("hw.memsize", 17179869184);
-  t->setInt64("hw.pagesize", 4096);
-  t->setInt32("hw.byteorder", 4321);
-  t->setText("hw.model", "MacBookPro11,1");
-  return t;
-}
 
 const Fields kModelUnread = {{"machine.model", "failed text -"},
                              {"machine.family", "failed 12"},
@@ -145,12 +129,12 @@ std::vector<Row> rows() {
 
 class KernelValueFaults : public ::testing::TestWithParam<Row> {
  protected:
-  std::shared_ptr<tvx::os::KernelValueTable> table = macValues();
+  std::shared_ptr<tvx::os::KernelValueTable> table = tvx::testing::macKernelValues();
   tvx::testing::ScopedSource guard{[&] {
     auto s = std::make_shared<tvx::os::Source>();
     s->kernelValues = table;
     s->vmStatistics = std::make_shared<tvx::os::VMStatisticsTable>(
-        tvx::os::vm_statistics_data_t{1000, 2000, 3000, 4000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+        tvx::testing::macVMCounters());
     return s;
   }()};
 };
@@ -193,9 +177,9 @@ INSTANTIATE_TEST_SUITE_P(EachValueEachWay, KernelValueFaults, ::testing::ValuesI
 // zero, and the error is the IOKit-error code carrying that status.
 TEST(VMStatisticsFaults, FailingStatisticsLeaveOnlyTheUsageEmpty) {
   auto s = std::make_shared<tvx::os::Source>();
-  s->kernelValues = macValues();
+  s->kernelValues = tvx::testing::macKernelValues();
   s->vmStatistics = std::make_shared<tvx::os::VMStatisticsTable>(
-      tvx::os::vm_statistics_data_t{1000, 2000, 3000, 4000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+      tvx::testing::macVMCounters());
   tvx::testing::ScopedSource guard(s);
   const Fields healthy = everything(nullptr, nullptr);
   for (int32_t status : {tvx::os::KERN_FAILURE, tvx::os::KERN_INVALID_ARGUMENT, tvx::os::kIOReturnError}) {
