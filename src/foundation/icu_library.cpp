@@ -32,6 +32,7 @@ std::optional<Library> load() {
   Library lib{};
   bool ok = resolve(common, TVX_ICU_SYMBOL(u_strFoldCase), lib.strFoldCase) &&
             resolve(common, TVX_ICU_SYMBOL(u_strToLower), lib.strToLower) &&
+            resolve(common, TVX_ICU_SYMBOL(u_isdigit), lib.isDigit) &&
             resolve(i18n, TVX_ICU_SYMBOL(udat_open), lib.datOpen) &&
             resolve(i18n, TVX_ICU_SYMBOL(udat_close), lib.datClose) &&
             resolve(i18n, TVX_ICU_SYMBOL(udat_setLenient), lib.datSetLenient) &&

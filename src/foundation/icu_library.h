@@ -5,6 +5,7 @@
 // up by their versioned names. Code that needs ICU calls it through this table only.
 #pragma once
 
+#include <unicode/uchar.h>
 #include <unicode/udat.h>
 #include <unicode/ustring.h>
 
@@ -13,6 +14,7 @@ namespace tvx::icu {
 struct Library {
   decltype(&::u_strFoldCase) strFoldCase;
   decltype(&::u_strToLower) strToLower;
+  decltype(&::u_isdigit) isDigit;
   decltype(&::udat_open) datOpen;
   decltype(&::udat_close) datClose;
   decltype(&::udat_setLenient) datSetLenient;

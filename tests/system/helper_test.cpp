@@ -155,7 +155,17 @@ INSTANTIATE_TEST_SUITE_P(
                       DateRow{"trailingText", "2015-03-11 extra", "yyyy-MM-dd", std::nullopt},
                       DateRow{"noSuchDay", "2015-02-30", "yyyy-MM-dd", std::nullopt},
                       DateRow{"germanMonthName", "11 M\xC3\xA4rz 2015", "d MMMM yyyy", std::nullopt},
-                      DateRow{"empty", "", "yyyy-MM-dd", std::nullopt}),
+                      DateRow{"empty", "", "yyyy-MM-dd", std::nullopt},
+                      // ICU itself would die dividing by zero on a fractional second this long.
+                      DateRow{"overlongFractionalSecond", std::string(40, '8'), "S", std::nullopt},
+                      DateRow{"overlongFullwidthDigits", [] {
+                                std::string digits;
+                                for (int i = 0; i < 40; ++i) digits += "\xEF\xBC\x98";  // U+FF18 FULLWIDTH DIGIT EIGHT
+                                return digits;
+                              }(),
+                              "S", std::nullopt},
+                      DateRow{"fractionalSecondOfUsualLength", "2015-03-11 10:00:00.250", "yyyy-MM-dd HH:mm:ss.SSS",
+                              1426068000.25}),
     tvx::testing::RowName{});
 
 }  // namespace
