@@ -29,5 +29,6 @@ Command addEfiCommand(CLI::App& app, const GlobalOptions& options);
 Command addMachineCommand(CLI::App& app, const GlobalOptions& options);
 Command addPlatformCommand(CLI::App& app, const GlobalOptions& options);
 Command addBatteryCommand(CLI::App& app, const GlobalOptions& options);
+Command addPciCommand(CLI::App& app, const GlobalOptions& options);
 
 }  // namespace tarvex_cli

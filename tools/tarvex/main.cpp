@@ -24,6 +24,7 @@ const std::vector<tarvex_cli::CommandAdder> kCommands = {
     tarvex_cli::addMachineCommand,
     tarvex_cli::addPlatformCommand,
     tarvex_cli::addBatteryCommand,
+    tarvex_cli::addPciCommand,
 };
 
 }  // namespace

@@ -1,0 +1,77 @@
+// On this machine `tarvex pci` names the same devices, with the same vendor and device names,
+// as `lspci -nn` reading the same pci.ids. Skipped where lspci or a system pci.ids is missing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "os/main_bundle.h"
+
+namespace {
+
+// The standard output of a command; nothing when it cannot be run or fails.
+std::optional<std::string> outputOf(const std::string& command) {
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string out;
+  char buffer[4096];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  if (::pclose(pipe) != 0) return std::nullopt;
+  return out;
+}
+
+struct Listed {
+  std::string ids;    // "8086:0d57"
+  std::string names;  // "Intel Corporation Device", as the tool printed it
+};
+
+// "00:02.0 class [0300]: names [8086:0166] ..." lines by bus position.
+std::map<std::string, Listed> listing(const std::string& text) {
+  static const std::regex line(R"(^(\S+) .* \[[0-9a-f]{4}\]: (.*) \[([0-9a-f]{4}:[0-9a-f]{4})\].*$)");
+  std::map<std::string, Listed> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) {
+    std::smatch m;
+    if (std::regex_match(l, m, line)) out[m[1]] = Listed{m[3], m[2]};
+  }
+  return out;
+}
+
+// lspci says "Device" where the database has no name; tarvex leaves the name absent, "(null)".
+std::string asLspciNames(std::string names) {
+  if (names == "(null) (null)") return "Device";
+  const std::string absentDevice = " (null)";
+  if (names.size() > absentDevice.size() && names.ends_with(absentDevice))
+    names.replace(names.size() - absentDevice.size(), absentDevice.size(), " Device");
+  return names;
+}
+
+TEST(PciLive, NamesTheSameDevicesAsLspci) {
+  if (!outputOf("command -v lspci >/dev/null")) GTEST_SKIP() << "lspci is not installed (package pciutils)";
+  // The database tarvex uses here: none beside the tool in the build tree, so the system's.
+  std::optional<std::filesystem::path> database;
+  for (const auto& dir : tvx::os::hostResourceDirs("/", std::filesystem::path(TARVEX_TOOL)))
+    if (!database && std::filesystem::is_regular_file(dir / "pci.ids")) database = dir / "pci.ids";
+  if (!database) GTEST_SKIP() << "no pci.ids database on this machine (package pci.ids)";
+
+  auto lspci = outputOf("lspci -nn -i " + database->string());
+  auto tarvex = outputOf(std::string(TARVEX_TOOL) + " pci");
+  ASSERT_TRUE(lspci.has_value()) << "lspci -nn failed";
+  ASSERT_TRUE(tarvex.has_value()) << "tarvex pci failed";
+  const auto expected = listing(*lspci);
+  const auto actual = listing(*tarvex);
+  ASSERT_FALSE(expected.empty()) << "lspci listed no device";
+  ASSERT_EQ(actual.size(), expected.size()) << *tarvex << "\n" << *lspci;
+  for (const auto& [position, device] : expected) {
+    auto it = actual.find(position);
+    ASSERT_NE(it, actual.end()) << "tarvex pci lacks " << position;
+    EXPECT_EQ(it->second.ids, device.ids) << position;
+    EXPECT_EQ(asLspciNames(it->second.names), device.names) << position;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The graphics report: one record per run of framebuffer services under one adapter, classes in
+// a fixed order, the framebuffer name by class, an error object of code 0 or 3 on every call,
+// and every registry handle released exactly once.
+#include "pci/graphics_report.h"
+
+#include <gtest/gtest.h>
+#include <tarvex/errors.h>
+#include <tarvex/pci.h>
+
+#include "os/fault_injection.h"
+#include "os/registry.h"
+#include "os/registry_tree.h"
+#include "support/scoped_source.h"
+
+namespace {
+
+using tvx::os::le32Data;
+using tvx::os::Plane;
+using tvx::os::RegistryBuilder;
+using tvx::os::textData;
+using Ref = RegistryBuilder::EntryRef;
+
+tvx::Dictionary adapter(uint32_t vendor, uint32_t device, const char* model) {
+  return {{"vendor-id", le32Data(vendor)}, {"device-id", le32Data(device)}, {"class-code", le32Data(0x030000)},
+          {"pcidebug", "1:0:0"}, {"model", textData(model)}};
+}
+
+// A registry being built for one test, installed when the test runs the report.
+class GraphicsReport : public ::testing::Test {
+ protected:
+  RegistryBuilder b;
+  Ref bridge = b.add(b.root(), "IOPCIBridge", "PCI0");
+
+  Ref gpu(const char* name, tvx::Dictionary properties) { return b.add(bridge, "IOPCIDevice", name, std::move(properties)); }
+  Ref fb(Ref parent, const char* className, const char* name) { return b.add(parent, className, name); }
+
+  struct Result {
+    bool found = false;
+    tvx::Array records;
+    tvx::ErrorRef error;
+  };
+  Result run() {
+    auto source = std::make_shared<tvx::os::Source>();
+    source->setRegistry(std::move(b).build());
+    tvx::testing::ScopedSource guard(source);
+    const auto before = tvx::os::handleAccounts();
+    Result r;
+    r.found = tvx::pci::createGraphicsReport(tvx::os::kIOMasterPortDefault, r.records, &r.error);
+    const auto after = tvx::os::handleAccounts();
+    EXPECT_EQ(after.outstanding, before.outstanding) << "a registry handle leaked";
+    EXPECT_EQ(after.deadReleases, before.deadReleases) << "a registry handle was released twice";
+    return r;
+  }
+
+  // "framebuffer ports model vendor:device" of each record, for short comparisons.
+  static std::vector<std::string> summary(const tvx::Array& records) {
+    std::vector<std::string> out;
+    for (const auto& v : records) {
+      const auto* d = v.asDictionary();
+      EXPECT_EQ(d->size(), 4u);
+      auto device = tvx::lookup(d, "device")->objectAs<pciDevice>();
+      char ids[32];
+      std::snprintf(ids, sizeof ids, "%04llx:%04llx", static_cast<unsigned long long>(tvx::int64Of(device->vendor())),
+                    static_cast<unsigned long long>(tvx::int64Of(device->device())));
+      EXPECT_EQ(tvx::lookup(d, "ports")->asNumber()->kind(), tvx::Number::Kind::SInt32);
+      std::string model;
+      for (char ch : *tvx::lookup(d, "model")->asString()) model += ch ? std::string(1, ch) : std::string("\\0");
+      out.push_back(*tvx::lookup(d, "framebuffer")->asString() + " " +
+                    std::to_string(tvx::lookup(d, "ports")->asNumber()->int64Value()) + " " + model + " " + ids);
+    }
+    return out;
+  }
+};
+
+using Summary = std::vector<std::string>;
+
+TEST_F(GraphicsReport, NoFramebuffersGiveAnEmptyArrayAndCodeZero) {
+  gpu("GFX0", adapter(0x8086, 0x0166, "Intel HD Graphics 4000"));
+  auto r = run();
+  EXPECT_FALSE(r.found);
+  EXPECT_TRUE(r.records.empty());
+  ASSERT_NE(r.error, nullptr);
+  EXPECT_EQ(r.error->code(), TarvexErrorSuccess);
+}
+
+// A desktop's AMD card with three ports: one record named after the first service.
+TEST_F(GraphicsReport, ConsecutiveServicesOfOneAdapterAreItsPorts) {
+  auto amd = gpu("GFX0", adapter(0x1002, 0x6798, "AMD Radeon HD 7970"));
+  fb(amd, "AtiFbStub", "ATY,Futomaki@0");
+  fb(amd, "AtiFbStub", "ATY,Futomaki@1");
+  fb(amd, "AtiFbStub", "ATY,Futomaki@2");
+  auto r = run();
+  EXPECT_TRUE(r.found);
+  EXPECT_EQ(summary(r.records), (Summary{"ATY,Futomaki@0 3 AMD Radeon HD 7970\\0 1002:6798"}));
+  EXPECT_EQ(r.error->code(), TarvexErrorSuccess) << "success also writes an error object";
+}
+
+// Runs are only consecutive services: P1, P2, P1 in registry order is three records of one port.
+TEST_F(GraphicsReport, AParentThatComesAgainStartsANewRecord) {
+  auto p1 = gpu("GFX0", adapter(0x1002, 0x6798, "First"));
+  fb(p1, "AtiFbStub", "A");
+  // An entry below P1 with a framebuffer of its own comes between P1's first and last service.
+  auto p2 = b.add(p1, "IOPCIDevice", "GFX1", adapter(0x1002, 0x679a, "Second"));
+  fb(p2, "AtiFbStub", "B");
+  fb(p1, "AtiFbStub", "C");
+  auto r = run();
+  EXPECT_EQ(summary(r.records),
+            (Summary{"A 1 First\\0 1002:6798", "B 1 Second\\0 1002:679a", "C 1 First\\0 1002:6798"}));
+}
+
+// Every record of one class comes before those of the next: AtiFbStub, IONDRVDevice,
+// AppleIntelFramebuffer, whatever the registry order.
+TEST_F(GraphicsReport, ClassesComeInAFixedOrder) {
+  auto intel = gpu("IGPU", adapter(0x8086, 0x0166, "Intel HD Graphics 4000"));
+  fb(intel, "AppleIntelFramebuffer", "AppleIntelFramebuffer@0");
+  auto nvidia = gpu("GFX1", adapter(0x10de, 0x0fd5, "NVIDIA GeForce GT 650M"));
+  auto ndrv = fb(nvidia, "IONDRVDevice", "NVDA,Display-A");
+  b.add(ndrv, "IODisplayConnect", "IODisplayConnect");
+  auto amd = gpu("GFX0", adapter(0x1002, 0x6798, "AMD Radeon HD 7970"));
+  fb(amd, "AtiFbStub", "ATY,Futomaki@0");
+  auto r = run();
+  EXPECT_EQ(summary(r.records), (Summary{"ATY,Futomaki@0 1 AMD Radeon HD 7970\\0 1002:6798",
+                                         "IODisplayConnect 1 NVIDIA GeForce GT 650M\\0 10de:0fd5",
+                                         "AppleIntelFramebuffer@0 1 Intel HD Graphics 4000\\0 8086:0166"}));
+}
+
+// An Intel framebuffer is named by its adapter's platform identifier ("0x%08lX"), or without
+// one by the adapter's first child.
+TEST_F(GraphicsReport, IntelFramebuffersAreNamedByPlatformID) {
+  struct Row { const char* name; std::optional<tvx::Value> platformID; const char* framebuffer; };
+  const Row rows[] = {
+      {"4-byte data", tvx::Value(le32Data(0x1660003)), "0x01660003"},
+      {"number", tvx::Value(tvx::Number::uint32(0x0a260006)), "0x0A260006"},
+      {"more than eight digits", tvx::Value(tvx::Number::sint64(0x123456789)), "0x123456789"},
+      {"zero counts as none", tvx::Value(le32Data(0)), "AppleIntelFramebuffer@0"},
+      {"missing", std::nullopt, "AppleIntelFramebuffer@0"},
+  };
+  for (const auto& row : rows) {
+    b = RegistryBuilder();
+    bridge = b.add(b.root(), "IOPCIBridge", "PCI0");
+    auto props = adapter(0x8086, 0x0166, "Intel HD Graphics 4000");
+    if (row.platformID) props.insert_or_assign("AAPL,ig-platform-id", *row.platformID);
+    auto intel = gpu("IGPU", props);
+    fb(intel, "AppleIntelFramebuffer", "AppleIntelFramebuffer@0");
+    fb(intel, "AppleIntelFramebuffer", "AppleIntelFramebuffer@1");
+    auto r = run();
+    ASSERT_EQ(r.records.size(), 1u) << row.name;
+    EXPECT_EQ(*tvx::lookup(r.records[0].asDictionary(), "framebuffer")->asString(), row.framebuffer) << row.name;
+    EXPECT_EQ(tvx::lookup(r.records[0].asDictionary(), "ports")->asNumber()->int64Value(), 2) << row.name;
+  }
+}
+
+// A service whose framebuffer name cannot be read as text is skipped with code 3; the other
+// records stand and the report still succeeds. A model that is no text counts the same.
+TEST_F(GraphicsReport, UnreadableNamesAreSkippedWithCodeThree) {
+  auto first = gpu("GFX0", adapter(0x1002, 0x6798, "AMD Radeon HD 7970"));
+  fb(first, "AtiFbStub", "Bad\xFF" "Name");
+  fb(first, "AtiFbStub", "ATY,Good@1");
+  auto ndrv = fb(gpu("GFX1", adapter(0x10de, 0x0fd5, "NVIDIA")), "IONDRVDevice", "NVDA,NoChild");
+  (void)ndrv;
+  auto latin = adapter(0x8086, 0x0166, "x");
+  latin.insert_or_assign("model", tvx::Data({'C', 'a', 'f', 0xE9}));
+  fb(gpu("IGPU", latin), "AppleIntelFramebuffer", "AppleIntelFramebuffer@0");
+  auto r = run();
+  EXPECT_TRUE(r.found);
+  EXPECT_EQ(summary(r.records), (Summary{"ATY,Good@1 1 AMD Radeon HD 7970\\0 1002:6798"}))
+      << "the skipped first service is not counted; the next one starts the record";
+  ASSERT_NE(r.error, nullptr);
+  EXPECT_EQ(r.error->code(), TarvexErrorIOKit);
+}
+
+// A registry call that fails midway skips that service and still releases every handle.
+TEST_F(GraphicsReport, FailingNameReadsReleaseEverything) {
+  auto amd = gpu("GFX0", adapter(0x1002, 0x6798, "AMD"));
+  fb(amd, "AtiFbStub", "A");
+  auto other = gpu("GFX1", adapter(0x1002, 0x679a, "AMD 2"));
+  fb(other, "AtiFbStub", "B");
+  tvx::os::faults::ScopedFaults faults;
+  tvx::os::faults::inject(tvx::os::faults::Call::IORegistryEntryGetName, tvx::os::kIOReturnError, 0, 1);
+  auto r = run();
+  EXPECT_EQ(summary(r.records), (Summary{"B 1 AMD 2\\0 1002:679a"}));
+  EXPECT_EQ(r.error->code(), TarvexErrorIOKit);
+}
+
+// A class whose lookup fails is left out silently; the error object keeps code 0.
+TEST_F(GraphicsReport, FailingLookupLeavesTheClassOut) {
+  fb(gpu("GFX0", adapter(0x1002, 0x6798, "AMD")), "AtiFbStub", "A");
+  fb(gpu("IGPU", adapter(0x8086, 0x0166, "Intel")), "AppleIntelFramebuffer", "AppleIntelFramebuffer@0");
+  tvx::os::faults::ScopedFaults faults;
+  tvx::os::faults::inject(tvx::os::faults::Call::IOServiceGetMatchingServices, tvx::os::kIOReturnNoResources, 0, 1);
+  auto r = run();
+  ASSERT_EQ(r.records.size(), 1u);
+  EXPECT_EQ(*tvx::lookup(r.records[0].asDictionary(), "framebuffer")->asString(), "AppleIntelFramebuffer@0");
+  EXPECT_EQ(r.error->code(), TarvexErrorSuccess);
+}
+
+}  // namespace
