@@ -57,12 +57,14 @@ const std::vector<int32_t>& failureStatuses() {
   return statuses;
 }
 
-int sweepFaults(Call call, int32_t status, const std::function<void(const FaultStep&)>& operation) {
+int sweepFaults(Call call, int32_t status, const std::function<void(const FaultStep&)>& operation,
+                const std::function<void()>& prepare) {
   os::faults::ScopedFaults guard;
   for (int use = 0; use < kMaxUses; ++use) {
     const FaultStep step{call, status, use};
-    os::faults::inject(call, status, use, 1);
     const os::HandleAccounts before = os::handleAccounts();
+    if (prepare) prepare();
+    os::faults::inject(call, status, use, 1);
     operation(step);
     const bool reached = !os::faults::armed(call);
     os::faults::clear(call);

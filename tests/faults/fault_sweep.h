@@ -27,7 +27,10 @@ const std::vector<os::faults::Call>& registryCalls();
 const std::vector<int32_t>& failureStatuses();
 
 // Runs `operation` once per use of `call`, that use failing with `status`; answers the number of
-// uses the operation made. The operation makes its own checks of what it answered.
-int sweepFaults(os::faults::Call call, int32_t status, const std::function<void(const FaultStep&)>& operation);
+// uses the operation made. The operation makes its own checks of what it answered. `prepare`, when
+// given, runs before each fault is injected (to make objects the operation then works on and
+// lets go of); the handle table is compared from before it to after the operation.
+int sweepFaults(os::faults::Call call, int32_t status, const std::function<void(const FaultStep&)>& operation,
+                const std::function<void()>& prepare = {});
 
 }  // namespace tvx::testing
