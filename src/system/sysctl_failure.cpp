@@ -9,7 +9,7 @@ namespace tvx::system {
 
 namespace {
 std::string asciiText(const char* key) {
-  std::string text(key);
+  std::string text(key ? key : "");
   for (char& c : text)
     if (static_cast<unsigned char>(c) > 0x7f) c = '?';
   return text;

@@ -72,7 +72,7 @@ bool sysctlCStringForKey(const char* key, char* buffer, size_t bufferSize, tvx::
   std::string bytes;
   if (!succeeded(_sysctlStringForKey(key, bytes), key, error)) return false;
   const std::string text = textUpToNul(bytes);
-  if (text.size() >= bufferSize) {
+  if (!buffer || text.size() >= bufferSize) {
     tvx::system::reportSysctlFailure(TarvexErrorSysCtlFailed, ENOMEM, key, error);
     return false;
   }

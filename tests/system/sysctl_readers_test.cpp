@@ -235,4 +235,16 @@ TEST_F(SysctlReaders, NonAsciiNameInTheErrorPath) {
   EXPECT_EQ(*tvx::lookup(&error->userInfo(), "Key")->asString(), "hw.m??moire");
 }
 
+// A missing name or buffer is refused like an unknown name or a buffer too small, never read.
+TEST_F(SysctlReaders, MissingNameOrBufferFails) {
+  tvx::ErrorRef error;
+  double d = 0;
+  EXPECT_FALSE(sysctlDoubleForKey(nullptr, d, &error));
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(*tvx::lookup(&error->userInfo(), "Key")->asString(), "");
+  table_.setText("hw.model", "Mac14,2");
+  EXPECT_FALSE(sysctlCStringForKey("hw.model", nullptr, 64, &error));
+  EXPECT_EQ(error->code(), TarvexErrorSysCtlFailed);
+}
+
 }  // namespace
