@@ -16,18 +16,17 @@ constexpr double kMillisPerSecond = 1000.0;
 bool fitsInt32(size_t n) { return n <= static_cast<size_t>(INT32_MAX); }
 
 // ICU 72 scales a fractional-second field by a 32-bit power of ten that wraps to zero once the
-// field has 35 or more digits, and then divides by it: the process dies of SIGFPE. No date text
-// holds a number that long, so a text with such a run of digits (of any script) is refused before
-// ICU reads it.
-constexpr size_t kLongestDigitRun = 32;
+// number it read has 35 or more digits (a long run, or digits on both sides of an exponent "E"),
+// and then divides by it: the process dies of SIGFPE. No date text holds that many digits, so a
+// text with more than 32 digits in all (of any script) is refused before ICU reads it.
+constexpr size_t kMostDigits = 32;
 
-bool hasOverlongDigitRun(const std::u16string& text, const icu::Library& lib) {
-  size_t run = 0;
+bool hasTooManyDigits(const std::u16string& text, const icu::Library& lib) {
+  size_t digits = 0;
   for (int32_t i = 0, length = static_cast<int32_t>(text.size()); i < length;) {
     UChar32 c = 0;
     U16_NEXT(text.data(), i, length, c);
-    run = lib.isDigit(c) ? run + 1 : 0;
-    if (run > kLongestDigitRun) return true;
+    if (lib.isDigit(c) && ++digits > kMostDigits) return true;
   }
   return false;
 }
@@ -42,7 +41,7 @@ std::optional<Date> parseWithPattern(std::string_view text, std::string_view pat
       !fitsInt32(timeZone.size()))
     return std::nullopt;
   const icu::Library* lib = icu::library();
-  if (!lib || hasOverlongDigitRun(*text16, *lib)) return std::nullopt;
+  if (!lib || hasTooManyDigits(*text16, *lib)) return std::nullopt;
 
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<UDateFormat, decltype(lib->datClose)> format(

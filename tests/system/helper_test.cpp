@@ -164,6 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 return digits;
                               }(),
                               "S", std::nullopt},
+                      DateRow{"fractionalSecondWithExponent", "888888888888E88888888888888888888888", "S",
+                              std::nullopt},
                       DateRow{"fractionalSecondOfUsualLength", "2015-03-11 10:00:00.250", "yyyy-MM-dd HH:mm:ss.SSS",
                               1426068000.25}),
     tvx::testing::RowName{});
