@@ -1,11 +1,14 @@
 // The overview of plain `tarvex`.
 #include "overview_command.h"
 
+#include <tarvex/mac_address.h>
+
 #include <iostream>
 #include <vector>
 
 #include "battery_view.h"
 #include "cpu_view.h"
+#include "mac_view.h"
 #include "machine_view.h"
 #include "platform_view.h"
 #include "ram_view.h"
@@ -34,17 +37,26 @@ Section machineSection() {
           }};
 }
 
+// No primary Ethernet interface is an answer, not a failure: the address shows as absent.
+Section macSection() {
+  return {"mac", "Network", [] {
+            const auto address = tvx::macAddress();
+            return madeSection(macJson(address), macText(address));
+          }};
+}
+
 }  // namespace
 
 int runOverview(const GlobalOptions& options) {
   // Every section of the overview, in the order printed. A new area adds its section here
-  // (the PCI devices, the graphics adapters and the MAC address come after the battery).
+  // (the PCI devices and the graphics adapters come between the battery and the MAC address).
   const std::vector<Section> sections = {
       cpuSection(),
       ramSection(),
       machineSection(),
       platformSection(),
       batterySection(),
+      macSection(),
   };
   (void)printSections(sections, options, std::cout);
   return 0;
