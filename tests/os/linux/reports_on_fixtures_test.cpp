@@ -1,12 +1,16 @@
-// The reports on a registry built from a fake sysfs tree: the kinds and units the readers chose
+// The reports on registries built from a fake sysfs tree: the kinds and units the readers chose
 // are the ones the platform and battery reports decode, and a Linux machine's missing SMC is
 // reported as such.
 #include <tarvex/battery_report.h>
+#include <tarvex/pci.h>
 #include <tarvex/platform_report.h>
 
 #include <gtest/gtest.h>
 
+#include "os/registry.h"
+#include "pci/graphics_report.h"
 #include "registry_fixture.h"
+#include "support/row_name.h"
 #include "support/scoped_source.h"
 #include "support/scoped_time_zone.h"
 
@@ -59,6 +63,43 @@ TEST_F(ReportsOnLaptopTest, BatteryReport) {
   EXPECT_EQ(report->manufactureDate()->secondsSince1970, 1426032000.0);  // 2015-03-11T00:00:00Z
   EXPECT_EQ(report->model(), "bq20z451");
 }
+
+// One graphics record per adapter, its ports counted from the connectors, whatever class the
+// adapter's maker gives its framebuffers.
+struct GraphicsRow {
+  const char* name;
+  const char* shape;
+  uint32_t vendor;
+  const char* framebuffer;
+  int64_t ports;
+};
+class GraphicsOnFixturesTest : public ::testing::TestWithParam<GraphicsRow> {};
+
+TEST_P(GraphicsOnFixturesTest, OneRecordPerAdapter) {
+  auto source = std::make_shared<Source>();
+  source->setRegistry(buildLinuxRegistry(linuxFixture(GetParam().shape)));
+  tvx::testing::ScopedSource guard(source);
+  Array records;
+  ErrorRef error;
+  ASSERT_TRUE(pci::createGraphicsReport(kIOMasterPortDefault, records, &error));
+  ASSERT_EQ(records.size(), 1u);
+  const Dictionary* record = records[0].asDictionary();
+  ASSERT_TRUE(record);
+  EXPECT_EQ(*lookup(record, "framebuffer"), Value(GetParam().framebuffer));
+  EXPECT_EQ(*lookup(record, "ports"), Value(Number::sint32(static_cast<int32_t>(GetParam().ports))));
+  EXPECT_EQ(*lookup(record, "model"), Value(""));  // sysfs names no model
+  auto device = lookup(record, "device")->objectAs<pciDevice>();
+  ASSERT_TRUE(device);
+  EXPECT_EQ(int64Of(device->vendor()), GetParam().vendor);
+  EXPECT_EQ(error->code(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, GraphicsOnFixturesTest,
+    ::testing::Values(GraphicsRow{"intel_laptop", "laptop-battery-intel-gpu", 0x8086, "DP-1", 3},
+                      GraphicsRow{"amd_desktop", "desktop-amd-gpu-behind-bridge", 0x1002, "DP-1", 3},
+                      GraphicsRow{"server_vga", "server-no-dmi-serial-access", 0x102b, "VGA-1", 1}),
+    tvx::testing::RowName());
 
 }  // namespace
 }  // namespace tvx::os::testing
