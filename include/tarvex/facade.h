@@ -43,6 +43,15 @@ class Tarvex : public TVX_Common {
   std::shared_ptr<const tvx::Array> graphicReport() const { return nullptr; }
   std::shared_ptr<const tvx::Array> displayReport() const { return nullptr; }
 
+  // The graphics adapters, found through their framebuffer services: one dictionary per adapter
+  // with "device" (its pciDevice), "model", "framebuffer" and "ports". `report` always receives
+  // the array; the answer is whether it holds a record. A given error out-parameter always
+  // receives an error object: code 0, or 3 when a framebuffer service had to be skipped.
+  // Defined with the PCI code. This form reads through this facade's master port; the class-level
+  // one through the default registry connection.
+  bool graphicsCreateReport(tvx::Array& report, tvx::ErrorRef* error) const;
+  static bool graphicsCreateReportOnDefaultPort(tvx::Array& report, tvx::ErrorRef* error);
+
  private:
   Tarvex() = default;
 

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <tarvex/errors.h>
+#include <tarvex/facade.h>
 #include <tarvex/pci.h>
+
+#include <functional>
 
 #include "os/fault_injection.h"
 #include "os/registry.h"
@@ -39,18 +42,25 @@ class GraphicsReport : public ::testing::Test {
     tvx::Array records;
     tvx::ErrorRef error;
   };
-  Result run() {
-    auto source = std::make_shared<tvx::os::Source>();
-    source->setRegistry(std::move(b).build());
-    tvx::testing::ScopedSource guard(source);
+  // Runs one form of the report on the registry built so far.
+  Result run(const std::function<bool(tvx::Array&, tvx::ErrorRef*)>& form = [](tvx::Array& records, tvx::ErrorRef* error) {
+    return tvx::pci::createGraphicsReport(tvx::os::kIOMasterPortDefault, records, error);
+  }) {
+    if (!built_) {
+      built_ = std::make_shared<tvx::os::Source>();
+      built_->setRegistry(std::move(b).build());
+    }
+    tvx::testing::ScopedSource guard(built_);
     const auto before = tvx::os::handleAccounts();
     Result r;
-    r.found = tvx::pci::createGraphicsReport(tvx::os::kIOMasterPortDefault, r.records, &r.error);
+    r.found = form(r.records, &r.error);
     const auto after = tvx::os::handleAccounts();
     EXPECT_EQ(after.outstanding, before.outstanding) << "a registry handle leaked";
     EXPECT_EQ(after.deadReleases, before.deadReleases) << "a registry handle was released twice";
     return r;
   }
+
+  std::shared_ptr<tvx::os::Source> built_;
 
   // "framebuffer ports model vendor:device" of each record, for short comparisons.
   static std::vector<std::string> summary(const tvx::Array& records) {
@@ -137,6 +147,7 @@ TEST_F(GraphicsReport, IntelFramebuffersAreNamedByPlatformID) {
   };
   for (const auto& row : rows) {
     b = RegistryBuilder();
+    built_ = nullptr;
     bridge = b.add(b.root(), "IOPCIBridge", "PCI0");
     auto props = adapter(0x8086, 0x0166, "Intel HD Graphics 4000");
     if (row.platformID) props.insert_or_assign("AAPL,ig-platform-id", *row.platformID);
@@ -192,6 +203,29 @@ TEST_F(GraphicsReport, FailingLookupLeavesTheClassOut) {
   ASSERT_EQ(r.records.size(), 1u);
   EXPECT_EQ(*tvx::lookup(r.records[0].asDictionary(), "framebuffer")->asString(), "AppleIntelFramebuffer@0");
   EXPECT_EQ(r.error->code(), TarvexErrorSuccess);
+}
+
+// The facade's instance form (its master port) and the class form (the default connection) see
+// the same registry and give the same report.
+TEST_F(GraphicsReport, FacadeFormsAgree) {
+  auto amd = gpu("GFX0", adapter(0x1002, 0x6798, "AMD Radeon HD 7970"));
+  for (const char* port : {"ATY,Futomaki@0", "ATY,Futomaki@1", "ATY,Futomaki@2"}) fb(amd, "AtiFbStub", port);
+  auto props = adapter(0x8086, 0x0166, "Intel HD Graphics 4000");
+  props.insert_or_assign("AAPL,ig-platform-id", le32Data(0x1660003));
+  fb(gpu("IGPU", props), "AppleIntelFramebuffer", "AppleIntelFramebuffer@0");
+  auto byClass = run([](tvx::Array& records, tvx::ErrorRef* error) {
+    return Tarvex::graphicsCreateReportOnDefaultPort(records, error);
+  });
+  auto byInstance = run([](tvx::Array& records, tvx::ErrorRef* error) {
+    auto facade = Tarvex::init();
+    EXPECT_NE(facade, nullptr);
+    return facade && facade->graphicsCreateReport(records, error);
+  });
+  EXPECT_EQ(summary(byInstance.records), (Summary{"ATY,Futomaki@0 3 AMD Radeon HD 7970\\0 1002:6798",
+                                                  "0x01660003 1 Intel HD Graphics 4000\\0 8086:0166"}));
+  EXPECT_EQ(summary(byClass.records), summary(byInstance.records));
+  EXPECT_TRUE(byClass.found && byInstance.found);
+  EXPECT_EQ(byClass.error->code(), byInstance.error->code());
 }
 
 }  // namespace

@@ -30,5 +30,6 @@ Command addMachineCommand(CLI::App& app, const GlobalOptions& options);
 Command addPlatformCommand(CLI::App& app, const GlobalOptions& options);
 Command addBatteryCommand(CLI::App& app, const GlobalOptions& options);
 Command addPciCommand(CLI::App& app, const GlobalOptions& options);
+Command addGpuCommand(CLI::App& app, const GlobalOptions& options);
 
 }  // namespace tarvex_cli

@@ -25,6 +25,7 @@ const std::vector<tarvex_cli::CommandAdder> kCommands = {
     tarvex_cli::addPlatformCommand,
     tarvex_cli::addBatteryCommand,
     tarvex_cli::addPciCommand,
+    tarvex_cli::addGpuCommand,
 };
 
 }  // namespace

@@ -8,8 +8,10 @@
 
 #include "battery_view.h"
 #include "cpu_view.h"
+#include "gpu_view.h"
 #include "mac_view.h"
 #include "machine_view.h"
+#include "pci_view.h"
 #include "platform_view.h"
 #include "ram_view.h"
 #include "report_sections.h"
@@ -56,6 +58,8 @@ int runOverview(const GlobalOptions& options) {
       machineSection(),
       platformSection(),
       batterySection(),
+      pciSection(),
+      gpuSection(),
       macSection(),
   };
   (void)printSections(sections, options, std::cout);

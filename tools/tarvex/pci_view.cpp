@@ -51,4 +51,11 @@ TextBlock pciText(const PciDevices& devices) {
   return block;
 }
 
+Section pciSection() {
+  return {"pci", "PCI devices", [] {
+            const PciDevices devices = pciDevice::readIDs();
+            return madeSection(pciJson(devices), pciText(devices));
+          }};
+}
+
 }  // namespace tarvex_cli

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli_context.h"
+#include "report_sections.h"
 
 namespace tarvex_cli {
 
@@ -19,5 +20,7 @@ nlohmann::json pciDeviceJson(const pciDevice& device);
 nlohmann::json pciJson(const PciDevices& devices);
 // One row per device: its bus position, then the rest of its lspci-style line.
 TextBlock pciText(const PciDevices& devices);
+// The overview's section.
+Section pciSection();
 
 }  // namespace tarvex_cli
