@@ -5,8 +5,10 @@
 
 std::shared_ptr<Tarvex> Tarvex::investigate() {
   // Made once, also when many threads ask first at the same time; a failed first attempt stays.
-  static const std::shared_ptr<Tarvex> shared = init();
-  return shared;
+  // Never destroyed, not even at exit: its reports release registry handles when they end, and
+  // by then the registry's handle table may be gone.
+  static const auto* const shared = new std::shared_ptr<Tarvex>(init());
+  return *shared;
 }
 
 std::shared_ptr<Tarvex> Tarvex::init() {
