@@ -30,7 +30,7 @@ TextBlock platformText(const TarvexPlatformReport& report) {
   TextBlock block("Platform");
   block.add("Model", textOf(report.model()));
   block.add("Family", textOf(TVX_Common::familyToString(report.family())));
-  block.add("Model version", versionText(version));
+  block.add("Version", versionText(version));
   block.add("Serial number", textOf(report.serial()));
   block.add("Hardware UUID", textOf(report.uuid()));
   block.add("Board ID", textOf(report.boardID()));

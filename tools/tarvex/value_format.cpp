@@ -92,7 +92,7 @@ nlohmann::json versionJson(TarvexDeviceVersion version) {
 }
 
 std::string versionText(TarvexDeviceVersion version) {
-  return std::to_string(version.major) + "," + std::to_string(version.minor);
+  return std::to_string(version.major) + ", " + std::to_string(version.minor);
 }
 
 }  // namespace tarvex_cli

@@ -36,7 +36,7 @@ std::string mibText(const std::optional<tvx::Number>& mib);
 std::string dayText(const std::optional<tvx::Date>& date);
 std::string yesNo(bool value);
 
-// A model identifier's version numbers: {"major": 11, "minor": 1} and "11,1".
+// A model identifier's version numbers: {"major": 11, "minor": 1} and "11, 1".
 nlohmann::json versionJson(TarvexDeviceVersion version);
 std::string versionText(TarvexDeviceVersion version);
 
