@@ -2,6 +2,9 @@
 #include <tarvex/cpu_report.h>
 #include <tarvex/sysctl.h>
 
+#include <string>
+#include <string_view>
+
 namespace {
 
 constexpr double kBytesToMiB = 9.5367431640625e-07;  // 2^-20
@@ -18,9 +21,12 @@ bool numericFigure(const char* key, double scale, std::optional<tvx::Number>& va
   return true;
 }
 
+// What a text figure that cannot be read shows.
+constexpr std::string_view kUnreadableText = "-";
+
 bool textFigure(const char* key, std::optional<std::string>& value, tvx::ErrorRef* error) {
   if (sysctlNSStringForKey(key, value, error)) return true;
-  value.emplace(1, '-');  // the text "-"
+  value.emplace(kUnreadableText);
   return false;
 }
 
