@@ -73,18 +73,12 @@ std::vector<std::string> Registry::classChain(std::string_view className) const 
   return chain;
 }
 
-std::optional<Registry::EntryRef> Registry::entryAtPath(std::string_view path) const {
-  size_t colon = path.find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  auto plane = planeNamed(path.substr(0, colon));
-  std::string_view rest = path.substr(colon + 1);
-  if (!plane || rest.empty() || rest.front() != '/') return std::nullopt;
-
-  EntryRef current = root();
-  while (!rest.empty()) {
-    size_t slash = rest.find('/');
-    std::string_view component = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+std::optional<Registry::EntryRef> Registry::walk(EntryRef from, std::string_view components, Plane plane) const {
+  EntryRef current = from;
+  while (!components.empty()) {
+    size_t slash = components.find('/');
+    std::string_view component = components.substr(0, slash);
+    components = slash == std::string_view::npos ? std::string_view() : components.substr(slash + 1);
     if (component.empty()) continue;
 
     size_t at = component.find('@');
@@ -92,7 +86,7 @@ std::optional<Registry::EntryRef> Registry::entryAtPath(std::string_view path) c
     std::optional<std::string_view> location;
     if (at != std::string_view::npos) location = component.substr(at + 1);
 
-    const auto& kids = children(current, *plane);
+    const auto& kids = children(current, plane);
     auto match = std::find_if(kids.begin(), kids.end(), [&](EntryRef kid) {
       const RegistryEntry& e = entries_[kid].entry;
       if (e.name != name) return false;
@@ -102,6 +96,22 @@ std::optional<Registry::EntryRef> Registry::entryAtPath(std::string_view path) c
     current = *match;
   }
   return current;
+}
+
+std::optional<Registry::EntryRef> Registry::entryAtPath(std::string_view path) const {
+  size_t colon = path.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  auto plane = planeNamed(path.substr(0, colon));
+  std::string_view rest = path.substr(colon + 1);
+  if (!plane || rest.empty() || rest.front() != '/') return std::nullopt;
+
+  // "/" is the plane's own root, the one entry below Root (the platform expert device, which
+  // is also the device tree's "/" node). A registry made without such a node holds its
+  // entries right below Root, so the path is tried from there as well.
+  const auto& top = children(root(), *plane);
+  if (top.size() == 1)
+    if (auto found = walk(top.front(), rest, *plane)) return found;
+  return walk(root(), rest, *plane);
 }
 
 // --- RegistryBuilder -----------------------------------------------------------------------
@@ -159,9 +169,39 @@ void RegistryBuilder::attach(EntryRef parent, EntryRef child, Plane plane) {
   entries[parent].children[p].push_back(child);
 }
 
+void RegistryBuilder::link(EntryRef parent, EntryRef child, Plane plane) {
+  auto& entries = registry_->entries_;
+  requireEntry(entries.size(), parent);
+  requireEntry(entries.size(), child);
+  size_t p = Registry::index(plane);
+  if (!entries[parent].present[p] || !entries[child].present[p])
+    throw std::invalid_argument("both entries must sit in the plane already");
+  auto& kids = entries[parent].children[p];
+  if (std::find(kids.begin(), kids.end(), child) != kids.end()) return;
+  // The parent must not be below the child, or the plane would hold a loop.
+  std::vector<EntryRef> pending{child};
+  std::vector<bool> seen(entries.size(), false);
+  while (!pending.empty()) {
+    EntryRef e = pending.back();
+    pending.pop_back();
+    if (e == parent) throw std::invalid_argument("the link would make a loop in the plane");
+    if (seen[e]) continue;
+    seen[e] = true;
+    if (linkCheckBudget_-- == 0) throw std::length_error("too many entries with several parents to check");
+    const auto& below = entries[e].children[p];
+    pending.insert(pending.end(), below.begin(), below.end());
+  }
+  kids.push_back(child);
+}
+
 void RegistryBuilder::setProperty(EntryRef entry, std::string key, Value value) {
   requireEntry(registry_->entries_.size(), entry);
   registry_->entries_[entry].entry.properties.insert_or_assign(std::move(key), std::move(value));
+}
+
+bool RegistryBuilder::hasProperty(EntryRef entry, std::string_view key) const {
+  requireEntry(registry_->entries_.size(), entry);
+  return registry_->entries_[entry].entry.properties.count(key) > 0;
 }
 
 void RegistryBuilder::addClass(std::string className, std::string superclass) {
@@ -197,7 +237,8 @@ std::shared_ptr<const Registry> RegistryBuilder::build() && {
     id = next++;
     r.byID_.emplace(id, ref);
   }
-  // Registry order, depth first, without recursion so that a deep dump cannot exhaust the stack.
+  // Registry order, depth first, without recursion so that a deep dump cannot exhaust the stack;
+  // an entry with several parents comes once, below its first.
   for (size_t p = 0; p < Registry::kPlanes; ++p) {
     auto& order = r.order_[p];
     std::vector<EntryRef> stack{r.root()};
@@ -206,7 +247,8 @@ std::shared_ptr<const Registry> RegistryBuilder::build() && {
       stack.pop_back();
       order.push_back(ref);
       const auto& kids = r.entries_[ref].children[p];
-      stack.insert(stack.end(), kids.rbegin(), kids.rend());
+      for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+        if (r.entries_[*it].parent[p] == ref) stack.push_back(*it);
     }
   }
   return std::move(registry_);

@@ -39,7 +39,12 @@ class RegistryBuilder {
                std::optional<uint64_t> entryID = std::nullopt);
   // Places an existing entry in a second plane as well (the same entry, the same ID).
   void attach(EntryRef parent, EntryRef child, Plane plane);
+  // Gives an entry already in a plane one more parent there, as IOKit allows (IOHIDSystem hangs
+  // below several providers). Its first parent stays the one it reports; registry order lists
+  // it once, below that first parent. A link that would make a loop is refused.
+  void link(EntryRef parent, EntryRef child, Plane plane);
   void setProperty(EntryRef entry, std::string key, Value value);
+  bool hasProperty(EntryRef entry, std::string_view key) const;
   // Teaches the class hierarchy a class it does not know, with its direct superclass.
   void addClass(std::string className, std::string superclass);
 
@@ -55,6 +60,8 @@ class RegistryBuilder {
 
  private:
   std::shared_ptr<Registry> registry_;
+  // Entries the loop checks of link() may still visit: a bound on their cost for any input.
+  size_t linkCheckBudget_ = size_t{1} << 24;
 };
 
 // One registry entry. The name is the registry name without "@location".
@@ -76,7 +83,9 @@ class Registry {
   const RegistryEntry& entry(EntryRef ref) const { return entries_.at(ref).entry; }
 
   bool inPlane(EntryRef ref, Plane plane) const;
+  // The entry's first parent in the plane.
   std::optional<EntryRef> parent(EntryRef ref, Plane plane) const;
+  // Every child in the plane, in order, including those whose first parent is another entry.
   const std::vector<EntryRef>& children(EntryRef ref, Plane plane) const;
   // Every entry of a plane in registry order: depth first, siblings in the order they were
   // added, so that the children of one parent come one after another.
@@ -91,7 +100,8 @@ class Registry {
   std::vector<std::string> classChain(std::string_view className) const;
 
   // The entry a path such as "IODeviceTree:/rom@0" or "IOService:/AppleACPIPlatformExpert/PCI0"
-  // names; each component is a name, with or without "@location".
+  // names; each component is a name, with or without "@location". "/" is the plane's root,
+  // the single entry below Root.
   std::optional<EntryRef> entryAtPath(std::string_view path) const;
 
  private:
@@ -106,6 +116,7 @@ class Registry {
     std::vector<EntryRef> children[kPlanes];
   };
   std::optional<std::string_view> superclassOf(std::string_view className) const;
+  std::optional<EntryRef> walk(EntryRef from, std::string_view components, Plane plane) const;
 
   std::vector<Node> entries_;
   std::vector<EntryRef> order_[kPlanes];

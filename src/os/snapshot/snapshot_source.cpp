@@ -6,6 +6,7 @@
 #include "os/main_bundle.h"
 #include "os/snapshot/apple_languages.h"
 #include "os/snapshot/kernel_dumps.h"
+#include "os/snapshot/registry_files.h"
 #include "os/text_file.h"
 #include "os/user_defaults.h"
 
@@ -47,6 +48,11 @@ std::shared_ptr<Source> loadSnapshot(const std::filesystem::path& folder, std::s
 
   if (!loadLanguages(folder, *source, error)) return nullptr;
   if (!snapshot::loadKernelDumps(folder, *source, error)) return nullptr;
+
+  error.clear();
+  auto registry = loadRegistryFiles(folder, error);
+  if (!error.empty()) return nullptr;
+  source->setRegistry(std::move(registry));
   return source;
 }
 

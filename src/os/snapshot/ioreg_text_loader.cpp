@@ -1,0 +1,156 @@
+// Reading the `ioreg -l` tree text line by line. The drawing characters ("|", spaces) before a
+// line's content carry no information beyond the column of "+-o", which is twice the depth.
+#include "os/snapshot/ioreg_text_loader.h"
+
+#include <charconv>
+
+#include "os/snapshot/ioreg_text_values.h"
+
+namespace tvx::os {
+
+namespace {
+
+std::string_view trimRight(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// The parts of an entry line after "+-o ": `Name@location  <class A:B:C, id 0x1000002a0, ...>`.
+struct Header {
+  std::string name;
+  std::optional<std::string> location;
+  std::vector<std::string> classChain;
+  std::optional<uint64_t> entryID;
+};
+
+std::optional<Header> parseHeader(std::string_view text, std::string& why) {
+  size_t open = text.rfind("  <");
+  if (open == std::string_view::npos || text.back() != '>') {
+    why = "an entry line needs \"  <class ...>\" after the name";
+    return std::nullopt;
+  }
+  Header h;
+  std::string_view fullName = text.substr(0, open);
+  size_t at = fullName.find('@');
+  h.name = std::string(fullName.substr(0, at));
+  if (at != std::string_view::npos) h.location = std::string(fullName.substr(at + 1));
+  if (h.name.empty()) {
+    why = "an entry without a name";
+    return std::nullopt;
+  }
+
+  std::string_view inner = text.substr(open + 3, text.size() - open - 4);
+  while (!inner.empty()) {
+    size_t comma = inner.find(", ");
+    std::string_view field = inner.substr(0, comma);
+    inner = comma == std::string_view::npos ? std::string_view() : inner.substr(comma + 2);
+    if (field.substr(0, 6) == "class ") {
+      std::string_view chain = field.substr(6);
+      while (!chain.empty()) {
+        size_t colon = chain.find(':');
+        h.classChain.emplace_back(chain.substr(0, colon));
+        chain = colon == std::string_view::npos ? std::string_view() : chain.substr(colon + 1);
+      }
+    } else if (field.substr(0, 5) == "id 0x") {
+      uint64_t id = 0;
+      auto digits = field.substr(5);
+      auto r = std::from_chars(digits.data(), digits.data() + digits.size(), id, 16);
+      if (r.ec != std::errc() || r.ptr != digits.data() + digits.size()) {
+        why = "malformed entry id";
+        return std::nullopt;
+      }
+      h.entryID = id;
+    }
+  }
+  if (h.classChain.empty() || h.classChain.front().empty()) {
+    why = "an entry line without its class";
+    return std::nullopt;
+  }
+  return h;
+}
+
+class TextLoader {
+ public:
+  ParseResult<ParsedTree> run(std::string_view text) {
+    size_t lineNo = 0;
+    while (!text.empty()) {
+      ++lineNo;
+      size_t nl = text.find('\n');
+      std::string_view line = trimRight(text.substr(0, nl));
+      text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+      if (!line_(line)) return ParseError{"line " + std::to_string(lineNo) + ": " + why_};
+    }
+    if (braceOpen_) return ParseError{"line " + std::to_string(lineNo) + ": the last entry's properties are not closed"};
+    return std::move(tree_);
+  }
+
+ private:
+  bool fail(std::string why) {
+    why_ = std::move(why);
+    return false;
+  }
+
+  bool line_(std::string_view line) {
+    size_t start = line.find_first_not_of(" |");
+    if (start == std::string_view::npos) return true;
+    std::string_view content = line.substr(start);
+    if (content.substr(0, 4) == "+-o ") return entry(start, content.substr(4));
+    if (content == "{") {
+      if (!current_ || braceOpen_) return fail("'{' without an entry before it");
+      braceOpen_ = true;
+      return true;
+    }
+    if (content == "}") {
+      if (!braceOpen_) return fail("'}' without an open '{'");
+      braceOpen_ = false;
+      return true;
+    }
+    if (content.front() == '"') return property(start, content);
+    return fail("unexpected text \"" + std::string(content.substr(0, 40)) + "\"");
+  }
+
+  bool entry(size_t column, std::string_view text) {
+    if (braceOpen_) return fail("a new entry inside the properties of the one before");
+    if (column % 2 != 0) return fail("\"+-o\" at an odd column");
+    size_t depth = column / 2;
+    if (depth > path_.size()) return fail("an entry deeper than one below its parent");
+    auto header = parseHeader(text, why_);
+    if (!header) return false;
+
+    size_t index = tree_.entries.size();
+    tree_.entries.push_back(ParsedEntry{std::move(header->classChain), std::move(header->name),
+                                        std::move(header->location), header->entryID, {}, {}});
+    path_.resize(depth);
+    if (depth == 0)
+      tree_.tops.push_back(index);
+    else
+      tree_.entries[path_.back()].children.push_back(index);
+    path_.push_back(index);
+    current_ = index;
+    return true;
+  }
+
+  bool property(size_t column, std::string_view content) {
+    if (!braceOpen_) return fail("a property outside an entry's braces");
+    if (content.size() > 3 && content.substr(content.size() - 3) == "\" =") return true;  // nothing shown: left out
+    size_t sep = content.find("\" = ");
+    if (sep == std::string_view::npos) return fail("a property line needs \"key\" = value");
+    std::string key(content.substr(1, sep - 1));
+    auto value = parseIoregTextValue(content.substr(sep + 4), true, column + sep + 5);
+    if (auto* error = std::get_if<ParseError>(&value)) return fail(error->message);
+    tree_.entries[*current_].properties.insert_or_assign(std::move(key), std::move(std::get<Value>(value)));
+    return true;
+  }
+
+  ParsedTree tree_;
+  std::vector<size_t> path_;  // the open entries, by depth
+  std::optional<size_t> current_;
+  bool braceOpen_ = false;
+  std::string why_;
+};
+
+}  // namespace
+
+ParseResult<ParsedTree> parseIoregText(std::string_view text) { return TextLoader().run(text); }
+
+}  // namespace tvx::os

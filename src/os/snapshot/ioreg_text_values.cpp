@@ -1,0 +1,211 @@
+// The value grammar of `ioreg -l`. ioreg escapes nothing inside quotes, so a closing quote is
+// recognised by what follows it: a delimiter of the enclosing value, or the end of the line.
+// Where ioreg printed nothing at all for a value (an object it cannot show), the value is left out.
+#include "os/snapshot/ioreg_text_values.h"
+
+#include <charconv>
+#include <limits>
+
+namespace tvx::os {
+
+Number dumpNumber(uint64_t bits) {
+  auto value = static_cast<int64_t>(bits);
+  if (value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max())
+    return Number::sint32(static_cast<int32_t>(value));
+  return Number::sint64(value);
+}
+
+namespace {
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+class ValueParser {
+ public:
+  ValueParser(std::string_view text, size_t column0) : text_(text), column0_(column0) {}
+
+  std::optional<Value> whole(bool wholeLine) {
+    std::optional<Value> v;
+    if (wholeLine && peek() == '"') {
+      // The string runs to the last quote of the line.
+      size_t last = text_.find_last_of('"');
+      if (last == 0) return fail("unterminated string");
+      v = Value(std::string(text_.substr(1, last - 1)));
+      pos_ = last + 1;
+    } else {
+      v = value(0);
+    }
+    if (v && pos_ != text_.size()) return fail("unexpected text after the value");
+    return v;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  char peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
+  bool atEnd() const { return pos_ >= text_.size(); }
+
+  std::nullopt_t fail(std::string_view what) {
+    if (error_.empty()) error_ = "column " + std::to_string(column0_ + pos_) + ": " + std::string(what);
+    return std::nullopt;
+  }
+
+  bool refuse(std::string_view what) {
+    fail(what);
+    return false;
+  }
+
+  // The position of the quote that closes a quoted run starting after pos_, given the
+  // characters that may follow it.
+  std::optional<size_t> closingQuote(std::string_view followers) const {
+    for (size_t q = text_.find('"', pos_ + 1); q != std::string_view::npos; q = text_.find('"', q + 1)) {
+      if (q + 1 == text_.size() || followers.find(text_[q + 1]) != std::string_view::npos) return q;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::string> quoted(std::string_view followers) {
+    auto close = closingQuote(followers);
+    if (!close) return fail("unterminated string");
+    std::string s(text_.substr(pos_ + 1, *close - pos_ - 1));
+    pos_ = *close + 1;
+    return s;
+  }
+
+  bool literal(std::string_view word) {
+    if (text_.substr(pos_, word.size()) != word) return false;
+    pos_ += word.size();
+    return true;
+  }
+
+  std::optional<Value> value(size_t depth) {
+    if (depth >= kMaxValueNesting) return fail("values nested too deeply");
+    char c = peek();
+    if (c == '"') {
+      auto s = quoted(",)}=");
+      if (!s) return std::nullopt;
+      return Value(std::move(*s));
+    }
+    if (c == '<') return data();
+    if (c == '(') return array(depth);
+    if (c == '{') return dictionary(depth);
+    if (c == '-' || (c >= '0' && c <= '9')) return number();
+    if (literal("Yes")) return Value(true);
+    if (literal("No")) return Value(false);
+    if (atEnd()) return fail("a value is missing");
+    return fail(std::string("unexpected '") + c + "'");
+  }
+
+  std::optional<Value> number() {
+    const char* begin = text_.data() + pos_;
+    const char* end = text_.data() + text_.size();
+    uint64_t bits = 0;
+    std::from_chars_result r{};
+    if (*begin == '-') {
+      int64_t negative = 0;
+      r = std::from_chars(begin, end, negative);
+      bits = static_cast<uint64_t>(negative);
+    } else if (end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
+      r = std::from_chars(begin + 2, end, bits, 16);
+    } else {
+      r = std::from_chars(begin, end, bits);
+    }
+    if (r.ec == std::errc::result_out_of_range) return fail("number out of range");
+    if (r.ec != std::errc()) return fail("malformed number");
+    pos_ = static_cast<size_t>(r.ptr - text_.data());
+    return Value(dumpNumber(bits));
+  }
+
+  // <hex digits>, or <"text","text"> where each text stands for its bytes and one zero byte.
+  std::optional<Value> data() {
+    ++pos_;
+    Data d;
+    if (peek() == '"') {
+      while (true) {
+        auto s = quoted(",>");
+        if (!s) return std::nullopt;
+        d.bytes.insert(d.bytes.end(), s->begin(), s->end());
+        d.bytes.push_back(0);
+        if (peek() == '>') break;
+        ++pos_;  // the comma
+        if (peek() != '"') return fail("expected a quoted text in data");
+      }
+    } else {
+      while (peek() != '>') {
+        if (atEnd()) return fail("unterminated data");
+        int hi = hexDigit(peek());
+        int lo = pos_ + 1 < text_.size() ? hexDigit(text_[pos_ + 1]) : -1;
+        if (hi < 0 || lo < 0) return fail("malformed hex data");
+        d.bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
+        pos_ += 2;
+      }
+    }
+    ++pos_;  // '>'
+    return Value(std::move(d));
+  }
+
+  // A delimited list: items separated by ',', up to `close`. An item may be empty where ioreg
+  // printed nothing for a value it cannot show; that item is left out.
+  template <class ReadItem>
+  bool list(char close, const char* what, ReadItem&& readItem) {
+    ++pos_;
+    while (peek() != close) {
+      if (peek() != ',' && !readItem()) return false;
+      if (peek() == close) break;
+      if (peek() != ',') return refuse(std::string("expected ',' or '") + close + "' in " + what);
+      ++pos_;
+    }
+    ++pos_;
+    return true;
+  }
+
+  bool emptyBefore(char close) const { return peek() == ',' || peek() == close; }
+
+  std::optional<Value> array(size_t depth) {
+    Array items;
+    bool ok = list(')', "an array", [&] {
+      auto item = value(depth + 1);
+      if (item) items.push_back(std::move(*item));
+      return item.has_value();
+    });
+    if (!ok) return std::nullopt;
+    return Value(std::move(items));
+  }
+
+  std::optional<Value> dictionary(size_t depth) {
+    Dictionary entries;
+    bool ok = list('}', "a dictionary", [&] {
+      if (peek() != '"') return refuse("expected a quoted key in a dictionary");
+      auto key = quoted("=");
+      if (!key) return false;
+      if (peek() != '=') return refuse("expected '=' after a key");
+      ++pos_;
+      if (emptyBefore('}')) return true;
+      auto item = value(depth + 1);
+      if (item) entries.insert_or_assign(std::move(*key), std::move(*item));
+      return item.has_value();
+    });
+    if (!ok) return std::nullopt;
+    return Value(std::move(entries));
+  }
+
+  std::string_view text_;
+  size_t column0_;
+  size_t pos_ = 0;
+  std::string error_;
+};
+
+}  // namespace
+
+ParseResult<Value> parseIoregTextValue(std::string_view text, bool wholeLine, size_t column0) {
+  ValueParser parser(text, column0);
+  auto v = parser.whole(wholeLine);
+  if (!v) return ParseError{parser.error()};
+  return std::move(*v);
+}
+
+}  // namespace tvx::os

@@ -1,0 +1,146 @@
+// Nesting checks for both plist forms, without recursion. XML: the <array>/<dict> tags, in
+// order. Binary: the object graph from the trailer, depth first with memoised heights, so that
+// shared objects are visited once and a reference loop is seen.
+#include "os/snapshot/plist_nesting.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace tvx::os {
+
+namespace {
+
+ParseError at(size_t offset, const std::string& what) {
+  return ParseError{"offset " + std::to_string(offset) + ": " + what};
+}
+
+}  // namespace
+
+std::optional<ParseError> checkXmlPlistNesting(std::string_view xml) {
+  struct Open {
+    bool isDict;
+    size_t offset;
+  };
+  std::vector<Open> open;
+  for (size_t pos = xml.find('<'); pos != std::string_view::npos; pos = xml.find('<', pos + 1)) {
+    std::string_view rest = xml.substr(pos);
+    auto skipTo = [&](std::string_view end) {
+      size_t e = xml.find(end, pos);
+      pos = e == std::string_view::npos ? xml.size() : e;
+    };
+    if (rest.substr(0, 4) == "<!--") {
+      skipTo("-->");
+    } else if (rest.substr(0, 9) == "<![CDATA[") {
+      skipTo("]]>");
+    } else if (rest.substr(0, 7) == "<array>" || rest.substr(0, 6) == "<dict>") {
+      open.push_back({rest[1] == 'd', pos});
+      if (open.size() > kMaxPlistNesting) return at(pos, "nested more than " + std::to_string(kMaxPlistNesting) + " deep");
+    } else if (rest.substr(0, 8) == "</array>" || rest.substr(0, 7) == "</dict>") {
+      bool isDict = rest[2] == 'd';
+      if (open.empty() || open.back().isDict != isDict)
+        return at(pos, std::string(isDict ? "</dict>" : "</array>") + " does not close the open element");
+      open.pop_back();
+    }
+    if (pos >= xml.size()) break;
+  }
+  if (!open.empty())
+    return at(xml.size(), std::string("truncated: the <") + (open.back().isDict ? "dict" : "array") +
+                              "> opened at offset " + std::to_string(open.back().offset) + " is not closed");
+  return std::nullopt;
+}
+
+namespace {
+
+uint64_t bigEndian(std::string_view bytes, size_t offset, size_t width) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < width; ++i) v = (v << 8) | static_cast<uint8_t>(bytes[offset + i]);
+  return v;
+}
+
+}  // namespace
+
+std::optional<ParseError> checkBinaryPlistNesting(std::string_view b) {
+  constexpr size_t kHeader = 8, kTrailer = 32;
+  if (b.size() < kHeader + kTrailer) return at(b.size(), "truncated binary plist");
+  size_t trailer = b.size() - kTrailer;
+  size_t offsetWidth = static_cast<uint8_t>(b[trailer + 6]);
+  size_t refWidth = static_cast<uint8_t>(b[trailer + 7]);
+  uint64_t count = bigEndian(b, trailer + 8, 8);
+  uint64_t top = bigEndian(b, trailer + 16, 8);
+  uint64_t table = bigEndian(b, trailer + 24, 8);
+  if (offsetWidth == 0 || offsetWidth > 8 || refWidth == 0 || refWidth > 8) return at(trailer, "malformed trailer");
+  if (count == 0 || top >= count || table >= trailer || count > (trailer - table) / offsetWidth)
+    return at(trailer, "the trailer points outside the file");
+
+  auto objectOffset = [&](uint64_t index) { return bigEndian(b, static_cast<size_t>(table + index * offsetWidth), offsetWidth); };
+  // The references an object holds: where they start and how many (dictionaries hold keys and values).
+  auto references = [&](uint64_t index, size_t& first, uint64_t& n) -> bool {
+    uint64_t off = objectOffset(index);
+    if (off < kHeader || off >= table) return false;
+    auto marker = static_cast<uint8_t>(b[off]);
+    uint8_t kind = marker >> 4;
+    n = 0;
+    first = static_cast<size_t>(off) + 1;
+    if (kind != 0xA && kind != 0xC && kind != 0xD) return true;
+    n = marker & 0x0F;
+    if (n == 0x0F) {  // the count follows as an integer object
+      if (first >= table) return false;
+      auto intMarker = static_cast<uint8_t>(b[first]);
+      size_t width = size_t{1} << (intMarker & 0x0F);
+      if ((intMarker >> 4) != 0x1 || width > 8 || first + 1 + width > table) return false;
+      n = bigEndian(b, first + 1, width);
+      first += 1 + width;
+    }
+    if (kind == 0xD) n *= 2;
+    return n <= (table - first) / refWidth;
+  };
+
+  // 0: not seen, 1: on the current path, 2: done, with the height of its subtree.
+  std::vector<uint8_t> state(static_cast<size_t>(count), 0);
+  std::vector<uint32_t> height(static_cast<size_t>(count), 0);
+  struct Frame {
+    uint64_t index;
+    size_t first;
+    uint64_t n, next;
+    uint32_t tallestChild;
+  };
+  auto tooDeep = [](size_t offset) {
+    return at(offset, "nested more than " + std::to_string(kMaxPlistNesting) + " deep");
+  };
+  std::vector<Frame> path;
+  auto enter = [&](uint64_t index) -> std::optional<ParseError> {
+    Frame f{index, 0, 0, 0, 0};
+    if (!references(index, f.first, f.n)) return at(static_cast<size_t>(objectOffset(index)), "malformed object");
+    state[static_cast<size_t>(index)] = 1;
+    path.push_back(f);
+    if (path.size() > kMaxPlistNesting) return tooDeep(static_cast<size_t>(objectOffset(index)));
+    return std::nullopt;
+  };
+  if (auto e = enter(top)) return e;
+  while (!path.empty()) {
+    Frame& f = path.back();
+    if (f.next == f.n) {
+      auto done = static_cast<size_t>(f.index);
+      state[done] = 2;
+      height[done] = f.tallestChild + 1;
+      path.pop_back();
+      if (!path.empty()) path.back().tallestChild = std::max(path.back().tallestChild, height[done]);
+      continue;
+    }
+    uint64_t child = bigEndian(b, static_cast<size_t>(f.first + f.next * refWidth), refWidth);
+    ++f.next;
+    if (child >= count) return at(f.first, "a reference to an object that does not exist");
+    if (state[static_cast<size_t>(child)] == 1) return at(f.first, "objects refer to each other in a loop");
+    if (state[static_cast<size_t>(child)] == 2) {
+      // Shared with an object seen before: its subtree counts at this depth too.
+      if (path.size() + height[static_cast<size_t>(child)] > kMaxPlistNesting) return tooDeep(f.first);
+      f.tallestChild = std::max(f.tallestChild, height[static_cast<size_t>(child)]);
+      continue;
+    }
+    if (auto e = enter(child)) return e;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tvx::os

@@ -1,0 +1,21 @@
+// A bound on the nesting of a property list, checked before libplist sees it: libplist follows
+// nesting by recursion, so a crafted deep file could exhaust the stack.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "os/snapshot/parsed_tree.h"
+
+namespace tvx::os {
+
+// Deep enough for a registry dump (each level of entries adds two: its children array and the
+// child's dictionary) and far below what recursion can bear.
+inline constexpr size_t kMaxPlistNesting = 1024;
+
+// Why the XML or binary plist cannot be handed on, naming the byte offset; nothing when it can.
+// Also catches the plain truncations of XML (an open <dict> at the end).
+[[nodiscard]] std::optional<ParseError> checkXmlPlistNesting(std::string_view xml);
+[[nodiscard]] std::optional<ParseError> checkBinaryPlistNesting(std::string_view bplist);
+
+}  // namespace tvx::os

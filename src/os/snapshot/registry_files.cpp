@@ -1,0 +1,58 @@
+// Loading the registry dumps of a snapshot folder into one registry. The plist form is preferred
+// when a folder has both, as it keeps the integer kinds that the text loses.
+#include "os/snapshot/registry_files.h"
+
+#include "os/snapshot/ioreg_plist_loader.h"
+#include "os/snapshot/ioreg_text_loader.h"
+#include "os/snapshot/registry_install.h"
+#include "os/snapshot/snapshot_file.h"
+
+namespace tvx::os {
+
+ParseResult<ParsedTree> parseIoregDump(std::string_view bytes) {
+  size_t start = bytes.find_first_not_of(" \t\r\n");
+  bool plist = start != std::string_view::npos && (bytes.substr(start, 6) == "bplist" || bytes[start] == '<');
+  return plist ? parseIoregPlist(bytes) : parseIoregText(bytes);
+}
+
+namespace {
+
+std::optional<std::filesystem::path> firstPresent(const std::filesystem::path& folder, const char* stem) {
+  for (const char* ext : {".plist", ".txt"}) {
+    std::error_code ec;
+    auto file = folder / (std::string(stem) + ext);
+    if (std::filesystem::is_regular_file(file, ec)) return file;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::shared_ptr<const Registry> loadRegistryFiles(const std::filesystem::path& folder, std::string& error) {
+  struct PlaneFile {
+    const char* stem;
+    Plane plane;
+  };
+  RegistryBuilder builder;
+  bool any = false;
+  for (PlaneFile pf : {PlaneFile{"ioreg", Plane::Service}, PlaneFile{"devicetree", Plane::DeviceTree}}) {
+    auto file = firstPresent(folder, pf.stem);
+    if (!file) continue;
+    auto bytes = readSnapshotFile(*file, error);
+    if (!bytes) return nullptr;
+    auto parsed = parseIoregDump(*bytes);
+    if (auto* failure = std::get_if<ParseError>(&parsed)) {
+      error = file->string() + ": " + failure->message;
+      return nullptr;
+    }
+    if (auto failure = installPlane(builder, std::move(std::get<ParsedTree>(parsed)), pf.plane)) {
+      error = file->string() + ": " + failure->message;
+      return nullptr;
+    }
+    any = true;
+  }
+  if (!any) return nullptr;
+  return std::move(builder).build();
+}
+
+}  // namespace tvx::os

@@ -1,0 +1,162 @@
+// The `ioreg -a` plist loader: both plist forms, entry keys, value kinds, and refused input.
+#include "os/snapshot/ioreg_plist_loader.h"
+
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+
+#include <cstdlib>
+
+#include "os/registry_tree.h"
+
+namespace tvx::os {
+namespace {
+
+constexpr std::string_view kXml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+  <key>IORegistryEntryName</key><string>Root</string>
+  <key>IORegistryEntryID</key><integer>4294967552</integer>
+  <key>IOObjectClass</key><string>IORegistryEntry</string>
+  <key>IOObjectRetainCount</key><integer>12</integer>
+  <key>IOKitBuildVersion</key><string>Darwin</string>
+  <key>IORegistryEntryChildren</key>
+  <array>
+    <dict>
+      <key>IORegistryEntryName</key><string>AppleSmartBattery</string>
+      <key>IORegistryEntryID</key><integer>4294968336</integer>
+      <key>IOObjectClass</key><string>AppleSmartBattery</string>
+      <key>Amperage</key><integer>18446744073709550112</integer>
+      <key>Voltage</key><integer>12000</integer>
+      <key>Big</key><integer>8589934592</integer>
+      <key>Ratio</key><real>0.5</real>
+      <key>BatteryInstalled</key><true/>
+      <key>Serial</key><data>QUJD</data>
+      <key>CellVoltage</key><array><integer>4000</integer><integer>4001</integer></array>
+      <key>Info</key><dict><key>Flags</key><integer>4</integer></dict>
+      <key>When</key><date>2001-01-02T00:00:00Z</date>
+    </dict>
+    <dict>
+      <key>IORegistryEntryName</key><string>PCI0</string>
+      <key>IORegistryEntryLocation</key><string>0</string>
+      <key>IOObjectClass</key><string>IOACPIPlatformDevice</string>
+      <key>IORegistryEntryChildren</key><array/>
+    </dict>
+  </array>
+</dict>
+</plist>
+)";
+
+const ParsedTree& treeOf(const ParseResult<ParsedTree>& r) {
+  static const ParsedTree none;
+  if (auto* e = std::get_if<ParseError>(&r)) {
+    ADD_FAILURE() << e->message;
+    return none;
+  }
+  return std::get<ParsedTree>(r);
+}
+
+void expectXmlTree(const ParsedTree& t) {
+  ASSERT_EQ(t.entries.size(), 3u);
+  EXPECT_EQ(t.tops, std::vector<size_t>{0});
+  EXPECT_EQ(t.entries[0].name, "Root");
+  EXPECT_EQ(t.entries[0].entryID, 0x100000100u);
+  EXPECT_EQ(t.entries[0].properties.count("IOObjectRetainCount"), 0u) << "ioreg's own keys are not properties";
+  EXPECT_EQ(t.entries[0].properties.count("IORegistryEntryChildren"), 0u);
+  EXPECT_EQ(t.entries[0].children, (std::vector<size_t>{1, 2}));
+  const Dictionary& p = t.entries[1].properties;
+  EXPECT_EQ(p.at("Amperage"), Value(Number::sint64(-1504)));
+  EXPECT_EQ(p.at("Voltage").asNumber()->kind(), Number::Kind::SInt32);
+  EXPECT_EQ(p.at("Big").asNumber()->kind(), Number::Kind::SInt64);
+  EXPECT_EQ(p.at("Ratio"), Value(Number::float64(0.5)));
+  EXPECT_EQ(p.at("BatteryInstalled"), Value(true));
+  EXPECT_EQ(p.at("Serial"), Value(Data::fromText("ABC")));
+  EXPECT_EQ(p.at("CellVoltage"), Value(Array{Number::sint32(4000), Number::sint32(4001)}));
+  EXPECT_EQ(p.at("Info"), Value(Dictionary{{"Flags", Number::sint32(4)}}));
+  EXPECT_EQ(p.at("When"), Value(Date{978307200.0 + 86400.0}));
+  EXPECT_EQ(t.entries[2].location, "0");
+  EXPECT_FALSE(t.entries[2].entryID);
+}
+
+TEST(IoregPlistTest, ReadsXmlEntriesAndValueKinds) { expectXmlTree(treeOf(parseIoregPlist(kXml))); }
+
+TEST(IoregPlistTest, ReadsTheBinaryFormOfTheSameDump) {
+  plist_t node = nullptr;
+  plist_from_xml(kXml.data(), static_cast<uint32_t>(kXml.size()), &node);
+  ASSERT_TRUE(node);
+  char* bin = nullptr;
+  uint32_t length = 0;
+  plist_to_bin(node, &bin, &length);
+  plist_free(node);
+  std::string bytes(bin, length);
+  std::free(bin);
+  expectXmlTree(treeOf(parseIoregPlist(bytes)));
+}
+
+TEST(IoregPlistTest, ReadsAnArrayOfSubtrees) {
+  auto r = parseIoregPlist(R"(<plist version="1.0"><array>
+    <dict><key>IORegistryEntryName</key><string>A</string><key>IOObjectClass</key><string>AppleSMC</string></dict>
+    <dict><key>IORegistryEntryName</key><string>B</string><key>IOObjectClass</key><string>AppleSMC</string></dict>
+    </array></plist>)");
+  EXPECT_EQ(treeOf(r).tops, (std::vector<size_t>{0, 1}));
+}
+
+std::string bplist(const std::vector<std::vector<uint8_t>>& objects, uint8_t refSize, uint64_t top = 0) {
+  std::string b = "bplist00";
+  std::vector<uint64_t> offsets;
+  for (const auto& o : objects) {
+    offsets.push_back(b.size());
+    b.append(o.begin(), o.end());
+  }
+  uint64_t table = b.size();
+  uint8_t offsetSize = 4;
+  for (uint64_t off : offsets)
+    for (int i = offsetSize - 1; i >= 0; --i) b.push_back(static_cast<char>(off >> (8 * i)));
+  std::string trailer(6, '\0');
+  trailer.push_back(static_cast<char>(offsetSize));
+  trailer.push_back(static_cast<char>(refSize));
+  for (uint64_t v : {uint64_t{objects.size()}, top, table})
+    for (int i = 7; i >= 0; --i) trailer.push_back(static_cast<char>(v >> (8 * i)));
+  return b + trailer;
+}
+
+// Refused input names the byte offset, and deep or looping nesting never reaches libplist.
+TEST(IoregPlistTest, RefusesMalformedPlistsNamingTheOffset) {
+  std::string truncated(kXml.substr(0, kXml.size() / 2));
+  std::string deepXml = "<plist>" + std::string("<array>") ;
+  for (int i = 0; i < 5000; ++i) deepXml += "<array>";
+  for (int i = 0; i < 5001; ++i) deepXml += "</array>";
+  deepXml += "</plist>";
+
+  std::vector<std::vector<uint8_t>> chain;
+  for (uint16_t i = 0; i < 3000; ++i)
+    chain.push_back({0xA1, static_cast<uint8_t>((i + 1) >> 8), static_cast<uint8_t>(i + 1)});
+  chain.push_back({0x08});
+
+  struct Row {
+    const char* name;
+    std::string bytes;
+    const char* expected;
+  } rows[] = {
+      {"truncated XML", truncated, "truncated"},
+      {"mismatched XML", "<plist><dict></array></plist>", "offset 13"},
+      {"XML nested too deep", deepXml, "nested more than"},
+      {"binary loop", bplist({{0xA1, 0x00}}, 1), "loop"},
+      {"binary nested too deep", bplist(chain, 2), "nested more than"},
+      {"binary truncated", bplist({{0xA1, 0x00}}, 1).substr(0, 20), "truncated"},
+      {"binary reference out of range", bplist({{0xA1, 0x05}}, 1), "does not exist"},
+      {"not an entry", "<plist><array><string>x</string></array></plist>", "not a dictionary"},
+      {"entry without class", "<plist><dict><key>IORegistryEntryName</key><string>x</string></dict></plist>",
+       "IOObjectClass missing"},
+      {"garbage XML", "<plist><dict><key>a</key><integer>zz</dict></plist>", "XML property list"},
+  };
+  for (const auto& row : rows) {
+    auto r = parseIoregPlist(row.bytes);
+    ASSERT_TRUE(std::holds_alternative<ParseError>(r)) << row.name;
+    EXPECT_NE(std::get<ParseError>(r).message.find(row.expected), std::string::npos)
+        << row.name << ": " << std::get<ParseError>(r).message;
+  }
+}
+
+}  // namespace
+}  // namespace tvx::os

@@ -1,0 +1,192 @@
+// Snapshot folders as registry sources: the fixture machines, the merge of the two planes, the
+// real capture, and folders whose dumps are broken.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "os/registry.h"
+#include "os/registry_tree.h"
+#include "os/snapshot/snapshot_source.h"
+#include "support/scoped_source.h"
+
+namespace tvx::os {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSnapshots = fs::path(TARVEX_FIXTURES_DIR) / "snapshots";
+
+std::shared_ptr<Source> load(const fs::path& folder) {
+  std::string error;
+  auto source = loadSnapshot(folder, error);
+  EXPECT_TRUE(source) << error;
+  return source;
+}
+
+size_t countMatching(const char* className) {
+  io_iterator_t it = 0;
+  if (IOServiceGetMatchingServices(kIOMasterPortDefault, IOServiceMatching(className), &it) != kIOReturnSuccess) return 0;
+  size_t n = 0;
+  while (io_object_t s = IOIteratorNext(it)) {
+    ++n;
+    IOObjectRelease(s);
+  }
+  IOObjectRelease(it);
+  return n;
+}
+
+std::optional<Value> propertyOf(const char* className, const std::string& key) {
+  io_service_t s = IOServiceGetMatchingService(kIOMasterPortDefault, IOServiceMatching(className));
+  if (!s) return std::nullopt;
+  auto v = IORegistryEntryCreateCFProperty(s, key, kCFAllocatorDefault, 0);
+  IOObjectRelease(s);
+  return v;
+}
+
+TEST(SnapshotRegistryTest, LaptopHasItsBatterySMCGraphicsAndBootROM) {
+  testing::ScopedSource guard(load(kSnapshots / "laptop-battery-intel-gpu"));
+  EXPECT_EQ(propertyOf("IOPlatformExpertDevice", "model"), Value(textData("MacBookPro11,1")));
+  EXPECT_EQ(propertyOf("IOPMPowerSource", "Amperage"), Value(Number::sint32(-1500)));
+  EXPECT_EQ(propertyOf("AppleSMC", "smc-version"), Value("2.16f68"));
+  EXPECT_EQ(countMatching("AppleIntelFramebuffer"), 3u);
+  EXPECT_EQ(countMatching("IOPCIDevice"), 4u);
+  EXPECT_EQ(countMatching("IONetworkController"), 1u) << "taught by the class chain of the dump";
+
+  io_registry_entry_t rom = IORegistryEntryFromPath(kIOMasterPortDefault, "IODeviceTree:/rom@0");
+  ASSERT_NE(rom, 0u);
+  EXPECT_EQ(IORegistryEntryCreateCFProperty(rom, "release-date", kCFAllocatorDefault, 0), Value(textData("10/31/13")));
+  IOObjectRelease(rom);
+}
+
+// The platform expert is one entry in both planes: the device tree dump adds its plane, and the
+// properties only that dump has.
+TEST(SnapshotRegistryTest, BothPlanesShareTheEntriesTheyHaveInCommon) {
+  testing::ScopedSource guard(load(kSnapshots / "laptop-battery-intel-gpu"));
+  io_service_t expert = IOServiceGetMatchingService(kIOMasterPortDefault, IOServiceMatching("IOPlatformExpertDevice"));
+  io_registry_entry_t rom = IORegistryEntryFromPath(kIOMasterPortDefault, "IODeviceTree:/rom@0");
+  io_registry_entry_t treeParent = 0;
+  ASSERT_EQ(IORegistryEntryGetParentEntry(rom, kIODeviceTreePlane, &treeParent), kIOReturnSuccess);
+  EXPECT_EQ(treeParent, expert);
+  uint64_t id = 0;
+  IORegistryEntryGetRegistryEntryID(treeParent, &id);
+  EXPECT_EQ(id, 0x100000110u);
+  for (io_object_t h : {expert, rom, treeParent}) IOObjectRelease(h);
+}
+
+TEST(SnapshotRegistryTest, PrimaryEthernetInterfaceHangsBelowItsController) {
+  testing::ScopedSource guard(load(kSnapshots / "laptop-battery-intel-gpu"));
+  auto matching = IOServiceMatching("IOEthernetInterface");
+  matching->insert_or_assign("IOPropertyMatch", Dictionary{{"IOPrimaryInterface", true}});
+  io_service_t en0 = IOServiceGetMatchingService(kIOMasterPortDefault, matching);
+  ASSERT_NE(en0, 0u);
+  io_registry_entry_t controller = 0;
+  ASSERT_EQ(IORegistryEntryGetParentEntry(en0, kIOServicePlane, &controller), kIOReturnSuccess);
+  EXPECT_EQ(IORegistryEntryCreateCFProperty(controller, "IOMACAddress", kCFAllocatorDefault, 0),
+            Value(Data({0x0a, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f})));
+  IOObjectRelease(controller);
+  IOObjectRelease(en0);
+}
+
+TEST(SnapshotRegistryTest, DesktopHasTwoGPUsBehindABridgeAndNoBattery) {
+  testing::ScopedSource guard(load(kSnapshots / "desktop-two-gpus-behind-bridge"));
+  EXPECT_EQ(countMatching("IOPMPowerSource"), 0u);
+  EXPECT_EQ(countMatching("AtiFbStub"), 3u);
+  EXPECT_EQ(countMatching("IONDRVDevice"), 1u);
+  EXPECT_EQ(countMatching("IOFramebuffer"), 4u);
+}
+
+TEST(SnapshotRegistryTest, NoSMCMachineLacksOnlyTheSMC) {
+  testing::ScopedSource guard(load(kSnapshots / "no-smc"));
+  EXPECT_EQ(countMatching("AppleSMC"), 0u);
+  EXPECT_EQ(countMatching("IOPMPowerSource"), 1u);
+  EXPECT_EQ(countMatching("IOPlatformExpertDevice"), 1u);
+}
+
+class BrokenSnapshotTest : public ::testing::Test {
+ protected:
+  fs::path folder = fs::temp_directory_path() / ("tarvex-snapshot-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  void SetUp() override { fs::create_directories(folder); }
+  void TearDown() override { fs::remove_all(folder); }
+  void write(const char* name, std::string_view text) { std::ofstream(folder / name, std::ios::binary) << text; }
+};
+
+// A broken dump loads nothing and says which file and line.
+TEST_F(BrokenSnapshotTest, ABrokenDumpLoadsNothingAndNamesFileAndLine) {
+  write("ioreg.txt", "+-o Root  <class IORegistryEntry, id 0x100000100>\n  | {\n  |   \"k\" = <0\n  | }\n");
+  std::string error;
+  EXPECT_EQ(loadSnapshot(folder, error), nullptr);
+  EXPECT_NE(error.find("ioreg.txt: line 3: column"), std::string::npos) << error;
+}
+
+// An ID that comes again below another parent is the same entry with one more parent; one that
+// would sit below itself is refused.
+TEST_F(BrokenSnapshotTest, AnEntryMayHaveSeveralParentsButNoLoop) {
+  write("ioreg.txt",
+        "+-o Root  <class IORegistryEntry, id 0x100000100>\n"
+        "  +-o A  <class IOService, id 0x100000200>\n"
+        "  | +-o HID  <class IOHIDSystem, id 0x100000300>\n"
+        "  +-o B  <class IOService, id 0x100000400>\n"
+        "    +-o HID  <class IOHIDSystem, id 0x100000300>\n");
+  std::string error;
+  auto source = loadSnapshot(folder, error);
+  ASSERT_TRUE(source) << error;
+  const auto& registry = *source->registry();
+  auto hid = registry.findByID(0x100000300);
+  ASSERT_TRUE(hid);
+  EXPECT_EQ(registry.entry(*registry.parent(*hid, Plane::Service)).name, "A");
+  EXPECT_EQ(registry.children(*registry.findByID(0x100000400), Plane::Service), std::vector<Registry::EntryRef>{*hid});
+  EXPECT_EQ(registry.order(Plane::Service).size(), 4u) << "listed once";
+
+  write("ioreg.txt",
+        "+-o Root  <class IORegistryEntry, id 0x100000100>\n"
+        "  +-o A  <class IOService, id 0x100000200>\n"
+        "    +-o B  <class IOService, id 0x100000400>\n"
+        "      +-o A  <class IOService, id 0x100000200>\n");
+  EXPECT_EQ(loadSnapshot(folder, error), nullptr);
+  EXPECT_NE(error.find("ioreg.txt"), std::string::npos) << error;
+  EXPECT_NE(error.find("loop"), std::string::npos) << error;
+}
+
+TEST_F(BrokenSnapshotTest, AFolderWithoutDumpsHasNoRegistry) {
+  write("sysctl.txt", "hw.ncpu: 1\n");
+  std::string error;
+  auto source = loadSnapshot(folder, error);
+  ASSERT_TRUE(source) << error;
+  testing::ScopedSource guard(source);
+  io_iterator_t it = 0;
+  EXPECT_EQ(IOServiceGetMatchingServices(kIOMasterPortDefault, IOServiceMatching("IOService"), &it), kIOReturnNoDevice);
+  EXPECT_EQ(IORegistryEntryFromPath(kIOMasterPortDefault, "IODeviceTree:/rom@0"), 0u);
+}
+
+// The whole IOService plane of a real laptop loads, every entry of it.
+TEST(SnapshotRegistryTest, LoadsTheWholeRealCapture) {
+  const fs::path capture = fs::path(TARVEX_SAMPLES_DIR) / "ioreg-l-IOService-x86-laptop-macos13.txt";
+  if (!fs::exists(capture)) GTEST_SKIP() << "no real capture at " << capture << " (the shared samples folder is missing)";
+  fs::path folder = fs::temp_directory_path() / "tarvex-real-capture";
+  fs::create_directories(folder);
+  fs::copy_file(capture, folder / "ioreg.txt", fs::copy_options::overwrite_existing);
+  // Entries with several parents are printed below each; they are one entry.
+  std::ifstream in(capture);
+  std::set<std::string> ids;
+  for (std::string line; std::getline(in, line);) {
+    size_t at = line.find(", id 0x");
+    if (line.find("+-o ") != std::string::npos && at != std::string::npos)
+      ids.insert(line.substr(at, line.find(',', at + 2) - at));
+  }
+
+  std::string error;
+  auto source = loadSnapshot(folder, error);
+  fs::remove_all(folder);
+  ASSERT_TRUE(source) << error;
+  testing::ScopedSource guard(source);
+  EXPECT_EQ(source->registry()->order(Plane::Service).size(), ids.size());
+  EXPECT_EQ(propertyOf("IOPMPowerSource", "Amperage"), Value(Number::sint32(-1104)));
+  EXPECT_EQ(countMatching("AppleSMC"), 1u);
+  EXPECT_EQ(countMatching("IOPlatformExpertDevice"), 1u);
+}
+
+}  // namespace
+}  // namespace tvx::os
