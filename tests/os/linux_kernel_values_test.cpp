@@ -139,6 +139,48 @@ TEST_P(LinuxFrequency, FallsBackInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Trees, LinuxFrequency, ::testing::ValuesIn(kFrequencyRows), tvx::testing::RowName());
 
+// Packages and cores come from the per-group CPU lists where they hold their own CPU, else from
+// the ids; a list's offline members do not count.
+struct TopologyRow {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;
+  Expected packages, cores;
+};
+
+std::pair<std::string, std::string> topology(unsigned cpu, const char* attribute, const char* text) {
+  return {"sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/" + attribute, text};
+}
+
+const TopologyRow kTopologyRows[] = {
+    {"ListsWithOfflineSibling",
+     {{"sys/devices/system/cpu/online", "0-1\n"},
+      topology(0, "package_cpus_list", "0-3\n"), topology(0, "core_cpus_list", "0,2\n"),
+      topology(1, "package_cpus_list", "0-3\n"), topology(1, "core_cpus_list", "1,3\n")},
+     int32_t{1}, int32_t{2}},
+    {"OlderListNames",
+     {{"sys/devices/system/cpu/online", "0-1\n"},
+      topology(0, "core_siblings_list", "0\n"), topology(0, "thread_siblings_list", "0-1\n"),
+      topology(1, "core_siblings_list", "1\n")},
+     int32_t{2}, int32_t{1}},
+    {"ListWithoutItsOwnCpuFallsBackToIds",
+     {{"sys/devices/system/cpu/online", "0-1\n"},
+      topology(0, "package_cpus_list", "1\n"), topology(0, "physical_package_id", "0\n"), topology(0, "core_id", "0\n"),
+      topology(1, "physical_package_id", "0\n"), topology(1, "core_id", "1\n")},
+     int32_t{1}, int32_t{2}},
+    {"NeitherListsNorIds", {{"sys/devices/system/cpu/online", "0\n"}}, Unknown{}, Unknown{}},
+};
+
+class LinuxTopology : public ::testing::TestWithParam<TopologyRow> {};
+
+TEST_P(LinuxTopology, CountsGroupsOfOnlineCpus) {
+  tvx::testing::TempTree tree(GetParam().files);
+  tvx::testing::ScopedSource guard(tvx::os::makeLiveSource(tree.root()));
+  EXPECT_EQ(readValue("hw.packages", GetParam().packages), GetParam().packages);
+  EXPECT_EQ(readValue("machdep.cpu.core_count", GetParam().cores), GetParam().cores);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, LinuxTopology, ::testing::ValuesIn(kTopologyRows), tvx::testing::RowName());
+
 }  // namespace
 
 namespace {

@@ -1,7 +1,9 @@
 // Reading the processor topology below sys/devices/system/cpu.
 #include "os/linux/cpu_topology.h"
 
+#include <algorithm>
 #include <charconv>
+#include <initializer_list>
 #include <cmath>
 #include <set>
 #include <string>
@@ -45,12 +47,32 @@ std::optional<int64_t> parseCacheSize(std::string_view text) {
   return *value * unit;
 }
 
+// Counts the groups of online CPUs (packages, cores) from the CPU lists sysfs keeps per group:
+// one read per group instead of one per CPU. Absent when a list is missing or does not hold its
+// own CPU, so that the caller can count by ids instead.
+std::optional<int64_t> groupsByLists(const FileTree& tree, const std::vector<unsigned>& cpus,
+                                     std::initializer_list<std::string_view> listAttributes) {
+  std::set<unsigned> pending(cpus.begin(), cpus.end());
+  int64_t groups = 0;
+  while (!pending.empty()) {
+    const unsigned cpu = *pending.begin();
+    std::optional<std::vector<unsigned>> members;
+    for (std::string_view attribute : listAttributes) {
+      auto text = tree.read(cpuPath(cpu, attribute));
+      if (text && (members = parseCpuList(*text))) break;
+    }
+    if (!members || std::find(members->begin(), members->end(), cpu) == members->end()) return std::nullopt;
+    for (unsigned member : *members) pending.erase(member);
+    ++groups;
+  }
+  return groups;
+}
+
 template <class Key>
-std::optional<int64_t> distinctOverOnlineCpus(const FileTree& tree, std::optional<Key> (*keyOf)(const FileTree&, unsigned)) {
-  auto cpus = onlineCpus(tree);
-  if (!cpus || cpus->empty()) return std::nullopt;
+std::optional<int64_t> distinctOverCpus(const FileTree& tree, const std::vector<unsigned>& cpus,
+                                        std::optional<Key> (*keyOf)(const FileTree&, unsigned)) {
   std::set<Key> keys;
-  for (unsigned cpu : *cpus) {
+  for (unsigned cpu : cpus) {
     auto key = keyOf(tree, cpu);
     if (!key) return std::nullopt;
     keys.insert(*key);
@@ -82,9 +104,21 @@ std::optional<std::vector<unsigned>> onlineCpus(const FileTree& tree) {
   return text ? parseCpuList(*text) : std::nullopt;
 }
 
-std::optional<int64_t> packageCount(const FileTree& tree) { return distinctOverOnlineCpus(tree, &packageOf); }
+std::optional<int64_t> packageCount(const FileTree& tree) {
+  auto cpus = onlineCpus(tree);
+  if (!cpus || cpus->empty()) return std::nullopt;
+  if (auto groups = groupsByLists(tree, *cpus, {"topology/package_cpus_list", "topology/core_siblings_list"}))
+    return groups;
+  return distinctOverCpus(tree, *cpus, &packageOf);
+}
 
-std::optional<int64_t> coreCount(const FileTree& tree) { return distinctOverOnlineCpus(tree, &coreOf); }
+std::optional<int64_t> coreCount(const FileTree& tree) {
+  auto cpus = onlineCpus(tree);
+  if (!cpus || cpus->empty()) return std::nullopt;
+  if (auto groups = groupsByLists(tree, *cpus, {"topology/core_cpus_list", "topology/thread_siblings_list"}))
+    return groups;
+  return distinctOverCpus(tree, *cpus, &coreOf);
+}
 
 std::optional<int64_t> unifiedCacheBytes(const FileTree& tree, int level) {
   auto cpu = firstOnlineCpu(tree);

@@ -11,9 +11,10 @@
 namespace tvx::os::linux_source {
 
 [[nodiscard]] std::optional<std::vector<unsigned>> onlineCpus(const FileTree& tree);
-// Distinct physical package ids of the online CPUs.
+// The packages of the online CPUs: from the CPU lists sysfs keeps per package, else as the
+// distinct physical package ids.
 [[nodiscard]] std::optional<int64_t> packageCount(const FileTree& tree);
-// Distinct (package, core) pairs of the online CPUs.
+// The cores of the online CPUs: from the per-core CPU lists, else as distinct (package, core) pairs.
 [[nodiscard]] std::optional<int64_t> coreCount(const FileTree& tree);
 // Bytes of the first online CPU's unified cache of that level.
 [[nodiscard]] std::optional<int64_t> unifiedCacheBytes(const FileTree& tree, int level);
