@@ -91,6 +91,16 @@ std::optional<std::pair<int64_t, int64_t>> coreOf(const FileTree& tree, unsigned
   return std::pair{*package, *core};
 }
 
+// Groups of the online CPUs by their lists where sysfs has them, else by the key of each CPU.
+template <class Key>
+std::optional<int64_t> countGroups(const FileTree& tree, std::initializer_list<std::string_view> listAttributes,
+                                   std::optional<Key> (*keyOf)(const FileTree&, unsigned)) {
+  auto cpus = onlineCpus(tree);
+  if (!cpus || cpus->empty()) return std::nullopt;
+  if (auto groups = groupsByLists(tree, *cpus, listAttributes)) return groups;
+  return distinctOverCpus(tree, *cpus, keyOf);
+}
+
 std::optional<unsigned> firstOnlineCpu(const FileTree& tree) {
   auto cpus = onlineCpus(tree);
   if (!cpus || cpus->empty()) return std::nullopt;
@@ -105,19 +115,11 @@ std::optional<std::vector<unsigned>> onlineCpus(const FileTree& tree) {
 }
 
 std::optional<int64_t> packageCount(const FileTree& tree) {
-  auto cpus = onlineCpus(tree);
-  if (!cpus || cpus->empty()) return std::nullopt;
-  if (auto groups = groupsByLists(tree, *cpus, {"topology/package_cpus_list", "topology/core_siblings_list"}))
-    return groups;
-  return distinctOverCpus(tree, *cpus, &packageOf);
+  return countGroups(tree, {"topology/package_cpus_list", "topology/core_siblings_list"}, &packageOf);
 }
 
 std::optional<int64_t> coreCount(const FileTree& tree) {
-  auto cpus = onlineCpus(tree);
-  if (!cpus || cpus->empty()) return std::nullopt;
-  if (auto groups = groupsByLists(tree, *cpus, {"topology/core_cpus_list", "topology/thread_siblings_list"}))
-    return groups;
-  return distinctOverCpus(tree, *cpus, &coreOf);
+  return countGroups(tree, {"topology/core_cpus_list", "topology/thread_siblings_list"}, &coreOf);
 }
 
 std::optional<int64_t> unifiedCacheBytes(const FileTree& tree, int level) {
