@@ -30,6 +30,8 @@ TEST(IoregTextValueTest, ReadsEveryValueForm) {
       {"0x1f", Value(Number::sint32(31))},
       {"18446744073709550512", Value(Number::sint64(-1104))},
       {"3221225472", Value(Number::sint64(3221225472))},
+      {"2.5", Value(Number::float64(2.5))},
+      {"-1e3", Value(Number::float64(-1000.0))},
       {"Yes", Value(true)},
       {"No", Value(false)},
       {"<86800000>", Value(Data({0x86, 0x80, 0, 0}))},

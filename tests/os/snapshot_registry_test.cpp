@@ -9,6 +9,7 @@
 #include "os/registry.h"
 #include "os/registry_tree.h"
 #include "os/snapshot/snapshot_source.h"
+#include "real_capture.h"
 #include "support/scoped_source.h"
 
 namespace tvx::os {
@@ -163,13 +164,10 @@ TEST_F(BrokenSnapshotTest, AFolderWithoutDumpsHasNoRegistry) {
 
 // The whole IOService plane of a real laptop loads, every entry of it.
 TEST(SnapshotRegistryTest, LoadsTheWholeRealCapture) {
-  const fs::path capture = fs::path(TARVEX_SAMPLES_DIR) / "ioreg-l-IOService-x86-laptop-macos13.txt";
-  if (!fs::exists(capture)) GTEST_SKIP() << "no real capture at " << capture << " (the shared samples folder is missing)";
-  fs::path folder = fs::temp_directory_path() / "tarvex-real-capture";
-  fs::create_directories(folder);
-  fs::copy_file(capture, folder / "ioreg.txt", fs::copy_options::overwrite_existing);
+  TARVEX_SKIP_WITHOUT_CAPTURE();
+  testing_capture::CaptureFolder folder("tarvex-real-capture");
   // Entries with several parents are printed below each; they are one entry.
-  std::ifstream in(capture);
+  std::ifstream in(testing_capture::kCaptureFile);
   std::set<std::string> ids;
   for (std::string line; std::getline(in, line);) {
     size_t at = line.find(", id 0x");
@@ -178,8 +176,7 @@ TEST(SnapshotRegistryTest, LoadsTheWholeRealCapture) {
   }
 
   std::string error;
-  auto source = loadSnapshot(folder, error);
-  fs::remove_all(folder);
+  auto source = loadSnapshot(folder.path(), error);
   ASSERT_TRUE(source) << error;
   testing::ScopedSource guard(source);
   EXPECT_EQ(source->registry()->order(Plane::Service).size(), ids.size());

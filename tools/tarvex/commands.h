@@ -31,5 +31,6 @@ Command addPlatformCommand(CLI::App& app, const GlobalOptions& options);
 Command addBatteryCommand(CLI::App& app, const GlobalOptions& options);
 Command addPciCommand(CLI::App& app, const GlobalOptions& options);
 Command addGpuCommand(CLI::App& app, const GlobalOptions& options);
+Command addIoregCommand(CLI::App& app, const GlobalOptions& options);
 
 }  // namespace tarvex_cli

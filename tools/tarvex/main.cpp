@@ -26,6 +26,7 @@ const std::vector<tarvex_cli::CommandAdder> kCommands = {
     tarvex_cli::addBatteryCommand,
     tarvex_cli::addPciCommand,
     tarvex_cli::addGpuCommand,
+    tarvex_cli::addIoregCommand,
 };
 
 }  // namespace

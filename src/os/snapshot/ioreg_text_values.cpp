@@ -114,6 +114,13 @@ class ValueParser {
     } else {
       r = std::from_chars(begin, end, bits);
     }
+    if (r.ec == std::errc() && r.ptr != end && (*r.ptr == '.' || *r.ptr == 'e' || *r.ptr == 'E')) {
+      double d = 0;  // a floating value, as this library writes one (ioreg itself never does)
+      r = std::from_chars(begin, end, d);
+      if (r.ec != std::errc()) return fail("malformed number");
+      pos_ = static_cast<size_t>(r.ptr - text_.data());
+      return Value(Number::float64(d));
+    }
     if (r.ec == std::errc::result_out_of_range) return fail("number out of range");
     if (r.ec != std::errc()) return fail("malformed number");
     pos_ = static_cast<size_t>(r.ptr - text_.data());

@@ -1,0 +1,160 @@
+// The ioreg text writer. Data that is a run of printable texts, each ended by a zero byte, is
+// written as <"a","b"> like ioreg does; other data as hex. Values a registry dump never holds
+// (dates, library objects) are written as strings, as no text form of ioreg carries them.
+#include "os/snapshot/ioreg_text_writer.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+
+#include "os/class_hierarchy.h"
+
+namespace tvx::os {
+
+namespace {
+
+// The texts of data that ioreg would show as <"a","b">; nothing for other data.
+std::optional<std::vector<std::string_view>> dataTexts(const Data& d) {
+  if (d.bytes.empty() || d.bytes.back() != 0) return std::nullopt;
+  std::vector<std::string_view> texts;
+  size_t start = 0;
+  for (size_t i = 0; i < d.bytes.size(); ++i) {
+    uint8_t b = d.bytes[i];
+    if (b == 0) {
+      if (i == start) return std::nullopt;
+      texts.emplace_back(reinterpret_cast<const char*>(d.bytes.data()) + start, i - start);
+      start = i + 1;
+    } else if (b < 0x20 || b > 0x7e || b == '"') {
+      return std::nullopt;
+    }
+  }
+  return texts;
+}
+
+void appendValue(std::string& out, const Value& value);
+
+void appendNumber(std::string& out, const Number& n) {
+  char buffer[40];
+  if (n.isFloating()) {
+    std::snprintf(buffer, sizeof buffer, "%.17g", n.doubleValue());
+    out += buffer;
+    // A floating value keeps a point or an exponent, so that it reads back as floating.
+    if (!std::strpbrk(buffer, ".eEn")) out += ".0";
+    return;
+  }
+  std::snprintf(buffer, sizeof buffer, "%" PRIu64, n.uint64Value());
+  out += buffer;
+}
+
+void appendData(std::string& out, const Data& d) {
+  out += '<';
+  if (auto texts = dataTexts(d)) {
+    for (size_t i = 0; i < texts->size(); ++i) {
+      if (i) out += ',';
+      out += '"';
+      out += (*texts)[i];
+      out += '"';
+    }
+  } else {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (uint8_t b : d.bytes) {
+      out += kHex[b >> 4];
+      out += kHex[b & 0x0F];
+    }
+  }
+  out += '>';
+}
+
+void appendValue(std::string& out, const Value& value) {
+  const auto& v = value.storage();
+  if (auto* b = std::get_if<bool>(&v)) {
+    out += *b ? "Yes" : "No";
+  } else if (auto* n = std::get_if<Number>(&v)) {
+    appendNumber(out, *n);
+  } else if (auto* s = std::get_if<std::string>(&v)) {
+    out += '"';
+    out += *s;
+    out += '"';
+  } else if (auto* d = std::get_if<Data>(&v)) {
+    appendData(out, *d);
+  } else if (auto* a = std::get_if<Array>(&v)) {
+    out += '(';
+    for (size_t i = 0; i < a->size(); ++i) {
+      if (i) out += ',';
+      appendValue(out, (*a)[i]);
+    }
+    out += ')';
+  } else if (auto* dict = std::get_if<Dictionary>(&v)) {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, item] : *dict) {
+      if (!first) out += ',';
+      first = false;
+      out += '"' + key + "\"=";
+      appendValue(out, item);
+    }
+    out += '}';
+  } else if (auto* date = std::get_if<Date>(&v)) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "\"%.3f seconds since 1970\"", date->secondsSince1970);
+    out += buffer;
+  } else {
+    out += "\"object is not serializable\"";
+  }
+}
+
+// The class as the header writes it: alone when a fresh registry would place it the same way.
+std::string classText(const Registry& registry, const std::string& className) {
+  auto chain = registry.classChain(className);
+  std::optional<std::string_view> builtin = builtinSuperclass(className);
+  std::string_view usual = builtin ? *builtin : std::string_view("IOService");
+  if (chain.size() < 2 || chain[1] == usual) return className;
+  std::string text = chain.front();
+  for (size_t i = 1; i < chain.size(); ++i) text += ':' + chain[i];
+  return text;
+}
+
+void writeEntryLine(std::ostream& out, const Registry& registry, Registry::EntryRef ref, const std::string& prefix) {
+  const RegistryEntry& e = registry.entry(ref);
+  char id[32];
+  std::snprintf(id, sizeof id, "0x%" PRIx64, e.entryID);
+  out << prefix << "+-o " << e.name;
+  if (e.location) out << '@' << *e.location;
+  out << "  <class " << classText(registry, e.className) << ", id " << id << ">\n";
+}
+
+}  // namespace
+
+std::string ioregTextValue(const Value& value) {
+  std::string out;
+  appendValue(out, value);
+  return out;
+}
+
+void writeIoregText(std::ostream& out, const Registry& registry, Plane plane) {
+  struct Pending {
+    Registry::EntryRef ref;
+    std::string prefix;  // drawn before this entry's "+-o"
+    bool last;           // the last child of its parent
+    bool full;           // written with properties and children (below its first parent)
+  };
+  std::vector<Pending> stack{{registry.root(), "", true, true}};
+  while (!stack.empty()) {
+    Pending p = std::move(stack.back());
+    stack.pop_back();
+    writeEntryLine(out, registry, p.ref, p.prefix);
+    if (!p.full) continue;
+
+    const auto& kids = registry.children(p.ref, plane);
+    std::string below = p.prefix + (p.last ? "  " : "| ");
+    std::string block = below + (kids.empty() ? "  " : "| ");
+    out << block << "{\n";
+    for (const auto& [key, value] : registry.entry(p.ref).properties) out << block << "  \"" << key << "\" = " << ioregTextValue(value) << '\n';
+    out << block << "}\n" << block << '\n';
+    for (size_t i = kids.size(); i-- > 0;)
+      stack.push_back({kids[i], below, i + 1 == kids.size(), registry.parent(kids[i], plane) == p.ref});
+  }
+}
+
+}  // namespace tvx::os

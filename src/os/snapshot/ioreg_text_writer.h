@@ -1,0 +1,24 @@
+// Writing a registry plane in the tree text of `ioreg -l`, the form the text loader reads back.
+#pragma once
+
+#include <tarvex/values.h>
+
+#include <iosfwd>
+#include <string>
+
+#include "os/registry_tree.h"
+
+namespace tvx::os {
+
+// The plane's tree from Root: each entry's line `+-o Name@location  <class X, id 0x...>` and its
+// properties in braces. A class whose place in the hierarchy came from the registry's source is
+// written with its superclasses (`<class A:B:C, ...>`, as `ioreg -i` does), so that reading the
+// text back teaches the same hierarchy. An entry with several parents is written in full below
+// its first parent and as its line alone below the others.
+void writeIoregText(std::ostream& out, const Registry& registry, Plane plane);
+
+// One property value as ioreg writes it: "text", numbers as unsigned 64-bit, Yes/No, <hex> or
+// <"text"> data, (arrays), {dictionaries}.
+std::string ioregTextValue(const Value& value);
+
+}  // namespace tvx::os

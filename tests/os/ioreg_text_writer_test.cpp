@@ -1,0 +1,124 @@
+// The ioreg text writer: its value forms, and the round trip through the text loader.
+#include "os/snapshot/ioreg_text_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "os/snapshot/snapshot_source.h"
+#include "real_capture.h"
+
+namespace tvx::os {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Values are written as ioreg writes them.
+TEST(IoregTextWriterTest, WritesValuesInIoregForm) {
+  struct Row {
+    Value value;
+    const char* expected;
+  } rows[] = {
+      {Value("text"), R"("text")"},
+      {Value(Number::sint32(-1104)), "18446744073709550512"},
+      {Value(Number::uint8(7)), "7"},
+      {Value(Number::float64(2.0)), "2.0"},
+      {Value(true), "Yes"},
+      {Value(textData("MacBookPro11,1")), R"(<"MacBookPro11,1">)"},
+      {Value(Data({'a', 0, 'b', 0})), R"(<"a","b">)"},
+      {Value(le32Data(0x8086)), "<86800000>"},
+      {Value(Data({'a', 0, 0})), "<610000>"},
+      {Value(Data({'"', 0})), "<2200>"},
+      {Value(Array{Value(Number::sint32(1)), Value("x")}), R"((1,"x"))"},
+      {Value(Dictionary{{"a", Array{}}, {"b", Dictionary{}}}), R"({"a"=(),"b"={}})"},
+  };
+  for (const auto& row : rows) EXPECT_EQ(ioregTextValue(row.value), row.expected) << row.expected;
+}
+
+// Everything that makes a registry: entries by ID with name, location, class, properties, and
+// their parents and children in each plane.
+void expectSameRegistry(const Registry& a, const Registry& b) {
+  ASSERT_EQ(a.size(), b.size());
+  auto idOf = [](const Registry& r, std::optional<Registry::EntryRef> ref) {
+    return ref ? std::optional<uint64_t>(r.entry(*ref).entryID) : std::nullopt;
+  };
+  for (Registry::EntryRef ref = 0; ref < a.size(); ++ref) {
+    const RegistryEntry& ea = a.entry(ref);
+    auto other = b.findByID(ea.entryID);
+    ASSERT_TRUE(other) << ea.name;
+    const RegistryEntry& eb = b.entry(*other);
+    EXPECT_EQ(ea.name, eb.name);
+    EXPECT_EQ(ea.location, eb.location) << ea.name;
+    EXPECT_EQ(a.classChain(ea.className), b.classChain(eb.className)) << ea.name;
+    EXPECT_TRUE(ea.properties == eb.properties) << ea.name;
+    for (Plane plane : {Plane::Service, Plane::DeviceTree}) {
+      EXPECT_EQ(a.inPlane(ref, plane), b.inPlane(*other, plane)) << ea.name;
+      EXPECT_EQ(idOf(a, a.parent(ref, plane)), idOf(b, b.parent(*other, plane))) << ea.name;
+      std::vector<uint64_t> ka, kb;
+      for (auto k : a.children(ref, plane)) ka.push_back(a.entry(k).entryID);
+      for (auto k : b.children(*other, plane)) kb.push_back(b.entry(k).entryID);
+      EXPECT_EQ(ka, kb) << ea.name;
+    }
+  }
+}
+
+std::string textOf(const Registry& r, Plane plane) {
+  std::ostringstream out;
+  writeIoregText(out, r, plane);
+  return out.str();
+}
+
+std::shared_ptr<const Registry> registryOf(const fs::path& folder) {
+  std::string error;
+  auto source = loadSnapshot(folder, error);
+  EXPECT_TRUE(source) << error;
+  return source ? source->registry() : nullptr;
+}
+
+// What the writer wrote reads back as the same registry, and writing that again gives the same text.
+void expectRoundTrip(const Registry& original) {
+  fs::path folder = fs::temp_directory_path() /
+                    ("tarvex-roundtrip-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  fs::create_directories(folder);
+  std::ofstream(folder / "ioreg.txt") << textOf(original, Plane::Service);
+  std::ofstream(folder / "devicetree.txt") << textOf(original, Plane::DeviceTree);
+  auto again = registryOf(folder);
+  fs::remove_all(folder);
+  ASSERT_TRUE(again);
+  expectSameRegistry(original, *again);
+  EXPECT_EQ(textOf(original, Plane::Service), textOf(*again, Plane::Service));
+}
+
+TEST(IoregTextWriterTest, FixtureMachinesSurviveTheRoundTrip) {
+  for (const char* machine : {"laptop-battery-intel-gpu", "desktop-two-gpus-behind-bridge", "no-smc"}) {
+    SCOPED_TRACE(machine);
+    auto original = registryOf(fs::path(TARVEX_FIXTURES_DIR) / "snapshots" / machine);
+    ASSERT_TRUE(original);
+    expectRoundTrip(*original);
+  }
+}
+
+TEST(IoregTextWriterTest, BuiltRegistriesSurviveTheRoundTrip) {
+  RegistryBuilder b;
+  b.addClass("AppleIntelFramebufferAzul", "AppleIntelFramebuffer");
+  auto gpu = b.add(b.root(), "IOPCIDevice", "IGPU", {{"ratio", Number::float64(0.25)}, {"neg", Number::sint64(-5)}}, "2");
+  auto fb = b.add(gpu, "AppleIntelFramebufferAzul", "AppleIntelFramebuffer", {}, "0");
+  auto other = b.add(b.root(), "IOService", "other");
+  b.link(other, fb, Plane::Service);
+  b.add(b.root(), "IOService", "rom", {{"version", textData("X")}}, "0", Plane::DeviceTree);
+  auto built = std::move(b).build();
+  expectRoundTrip(*built);
+}
+
+TEST(IoregTextWriterTest, TheRealCaptureSurvivesTheRoundTrip) {
+  TARVEX_SKIP_WITHOUT_CAPTURE();
+  testing_capture::CaptureFolder folder("tarvex-roundtrip-capture");
+  auto original = registryOf(folder.path());
+  ASSERT_TRUE(original);
+  expectRoundTrip(*original);
+}
+
+}  // namespace
+}  // namespace tvx::os
