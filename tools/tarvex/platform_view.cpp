@@ -9,13 +9,13 @@ namespace tarvex_cli {
 
 nlohmann::json platformJson(const TarvexPlatformReport& report) {
   const TarvexDeviceVersion version = report.version();
-  return {{"model", textJson(report.model())},
+  return {{"model", textJson(withoutTrailingNul(report.model()))},
           {"family", textJson(TVX_Common::familyToString(report.family()))},
           {"version", versionJson(version)},
           {"serial", textJson(report.serial())},
           {"uuid", textJson(report.uuid())},
-          {"boardID", textJson(report.boardID())},
-          {"romVersion", textJson(report.romVersion())},
+          {"boardID", textJson(withoutTrailingNul(report.boardID()))},
+          {"romVersion", textJson(withoutTrailingNul(report.romVersion()))},
           {"romReleaseDate", dateJson(report.romReleaseDate())},
           {"smcVersion", textJson(report.smcVersion())},
           {"sleepCause", numberJson(report.sleepCause())},

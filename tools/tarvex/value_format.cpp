@@ -47,12 +47,12 @@ nlohmann::json valueJson(const tvx::Value& value) {
   return std::visit(Visit{}, value.storage());
 }
 
-std::string textOf(const std::optional<std::string>& text) {
-  if (!text) return kAbsent;
-  std::string shown = *text;
-  while (!shown.empty() && shown.back() == '\0') shown.pop_back();
-  return shown;
+std::optional<std::string> withoutTrailingNul(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return text->substr(0, text->find_last_not_of('\0') + 1);
 }
+
+std::string textOf(const std::optional<std::string>& text) { return withoutTrailingNul(text).value_or(kAbsent); }
 
 std::string numberText(const std::optional<tvx::Number>& number, int decimals, std::string_view unit) {
   if (!number) return kAbsent;

@@ -22,7 +22,9 @@ nlohmann::json dateJson(const std::optional<tvx::Date>& date);
 // a library object has no JSON form and gives null.
 nlohmann::json valueJson(const tvx::Value& value);
 
-// The text, without the terminating zero the registry often stores with it; "-" when absent.
+// The text without the terminating zero bytes the registry often stores with it.
+std::optional<std::string> withoutTrailingNul(const std::optional<std::string>& text);
+// The same for people; "-" when absent.
 std::string textOf(const std::optional<std::string>& text);
 // The number, integers as they are and floating values with `decimals` places, then the unit
 // after a space (when given); "-" when absent.
