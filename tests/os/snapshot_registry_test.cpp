@@ -105,7 +105,7 @@ TEST(SnapshotRegistryTest, NoSMCMachineLacksOnlyTheSMC) {
   EXPECT_EQ(countMatching("IOPlatformExpertDevice"), 1u);
 }
 
-class BrokenSnapshotTest : public ::testing::Test {
+class ScratchSnapshotTest : public ::testing::Test {
  protected:
   fs::path folder = fs::temp_directory_path() / ("tarvex-snapshot-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -115,7 +115,7 @@ class BrokenSnapshotTest : public ::testing::Test {
 };
 
 // A broken dump loads nothing and says which file and line.
-TEST_F(BrokenSnapshotTest, ABrokenDumpLoadsNothingAndNamesFileAndLine) {
+TEST_F(ScratchSnapshotTest, ABrokenDumpLoadsNothingAndNamesFileAndLine) {
   write("ioreg.txt", "+-o Root  <class IORegistryEntry, id 0x100000100>\n  | {\n  |   \"k\" = <0\n  | }\n");
   std::string error;
   EXPECT_EQ(loadSnapshot(folder, error), nullptr);
@@ -124,7 +124,7 @@ TEST_F(BrokenSnapshotTest, ABrokenDumpLoadsNothingAndNamesFileAndLine) {
 
 // An ID that comes again below another parent is the same entry with one more parent; one that
 // would sit below itself is refused.
-TEST_F(BrokenSnapshotTest, AnEntryMayHaveSeveralParentsButNoLoop) {
+TEST_F(ScratchSnapshotTest, AnEntryMayHaveSeveralParentsButNoLoop) {
   write("ioreg.txt",
         "+-o Root  <class IORegistryEntry, id 0x100000100>\n"
         "  +-o A  <class IOService, id 0x100000200>\n"
@@ -151,7 +151,7 @@ TEST_F(BrokenSnapshotTest, AnEntryMayHaveSeveralParentsButNoLoop) {
   EXPECT_NE(error.find("loop"), std::string::npos) << error;
 }
 
-TEST_F(BrokenSnapshotTest, AFolderWithoutDumpsHasNoRegistry) {
+TEST_F(ScratchSnapshotTest, AFolderWithoutDumpsHasNoRegistry) {
   write("sysctl.txt", "hw.ncpu: 1\n");
   std::string error;
   auto source = loadSnapshot(folder, error);
@@ -160,6 +160,31 @@ TEST_F(BrokenSnapshotTest, AFolderWithoutDumpsHasNoRegistry) {
   io_iterator_t it = 0;
   EXPECT_EQ(IOServiceGetMatchingServices(kIOMasterPortDefault, IOServiceMatching("IOService"), &it), kIOReturnNoDevice);
   EXPECT_EQ(IORegistryEntryFromPath(kIOMasterPortDefault, "IODeviceTree:/rom@0"), 0u);
+}
+
+// A folder's plist dump wins over its text dump, and either plane's dump may be in either form.
+TEST_F(ScratchSnapshotTest, PlistDumpIsPreferredAndJoinsATextDeviceTree) {
+  write("ioreg.plist", R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>
+    <key>IORegistryEntryName</key><string>Root</string><key>IOObjectClass</key><string>IORegistryEntry</string>
+    <key>IORegistryEntryID</key><integer>4294967552</integer>
+    <key>IORegistryEntryChildren</key><array><dict>
+      <key>IORegistryEntryName</key><string>Mac-1,1</string><key>IOObjectClass</key><string>IOPlatformExpertDevice</string>
+      <key>IORegistryEntryID</key><integer>4294967568</integer><key>model</key><data>TWFjLTEsMQA=</data>
+    </dict></array></dict></plist>)");
+  write("ioreg.txt", "not read when the plist is there\n");
+  write("devicetree.txt", "+-o Root  <class IORegistryEntry, id 0x100000100>\n"
+                          "  +-o Mac-1,1  <class IOPlatformExpertDevice, id 0x100000110>\n"
+                          "    +-o rom@0  <class IOService, id 0x100000120>\n"
+                          "        {\n          \"version\" = <\"R1\">\n        }\n");
+  std::string error;
+  auto source = loadSnapshot(folder, error);
+  ASSERT_TRUE(source) << error;
+  testing::ScopedSource guard(source);
+  EXPECT_EQ(propertyOf("IOPlatformExpertDevice", "model"), Value(textData("Mac-1,1")));
+  io_registry_entry_t rom = IORegistryEntryFromPath(kIOMasterPortDefault, "IODeviceTree:/rom@0");
+  ASSERT_NE(rom, 0u);
+  EXPECT_EQ(IORegistryEntryCreateCFProperty(rom, "version", kCFAllocatorDefault, 0), Value(textData("R1")));
+  IOObjectRelease(rom);
 }
 
 // The whole IOService plane of a real laptop loads, every entry of it.
