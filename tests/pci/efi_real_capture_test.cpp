@@ -1,0 +1,31 @@
+// The real capture of a Mac laptop: its PCI devices, some behind root ports, get device paths
+// that end at their own bus positions below PciRoot(0x0).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <unistd.h>
+
+#include "efi_path_invariants.h"
+#include "os/real_capture.h"
+#include "os/snapshot/snapshot_source.h"
+#include "support/scoped_source.h"
+
+namespace {
+
+TEST(EfiRealCapture, PathsEndAtTheDevicesOwnBusPosition) {
+  TARVEX_SKIP_WITHOUT_CAPTURE();
+  // One folder per process: other checkouts may run this test at the same time.
+  const std::string name = "tarvex-efi-capture-" + std::to_string(::getpid());
+  tvx::os::testing_capture::CaptureFolder folder(name.c_str());
+  std::string error;
+  auto source = tvx::os::loadSnapshot(folder.path(), error);
+  ASSERT_NE(source, nullptr) << error;
+  tvx::testing::ScopedSource guard(source);
+
+  const auto records = tvx::efi::testing::registryPciDevices();
+  ASSERT_FALSE(records.empty());
+  EXPECT_GT(tvx::efi::testing::expectPathsEndAtOwnBusPositions(records), 10);
+}
+
+}  // namespace
