@@ -52,13 +52,25 @@ int main(int argc, char** argv) {
       },
       "Print the library's version number and version string, then exit");
 
+  app.footer(
+      "Without a command, tarvex prints every report it can make; a report that cannot be made shows\n"
+      "as one line saying why. `tarvex COMMAND --help` describes one command; --json and --snapshot may\n"
+      "also follow the command. The JSON keys, units and absent values are described in docs/json.md.\n"
+      "Exit status: 0 when the report was made, 1 when it could not be, 2 for a usage error or a\n"
+      "snapshot folder that cannot be read.");
+
   std::vector<tarvex_cli::Command> commands;
   for (auto add : kCommands) commands.push_back(add(app, options));
+  for (auto& command : commands)
+    command.app->footer("Global options, before or after the command: --json prints JSON instead of text,\n"
+                        "--snapshot DIR reads a Mac snapshot folder (made by tools/capture-mac) instead of\n"
+                        "this machine.");
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    // --help and --version end here too, with status 0; every other parse error is a usage error.
+    return app.exit(e) == 0 ? 0 : 2;
   }
 
   if (options.snapshot) {
