@@ -1,11 +1,7 @@
 // Telling what a pci.ids line holds.
 #include "pci/pci_ids_parser.h"
 
-#include "pci/leading_number.h"
-
 namespace tvx::pci {
-
-int64_t PciIdsLine::id() const { return leadingHexNumber(idText); }
 
 std::string_view PciIdsLine::name() const {
   const size_t first = nameText.find_first_not_of(" \t");
