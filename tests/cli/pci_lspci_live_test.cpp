@@ -59,12 +59,13 @@ TEST(PciLive, NamesTheSameDevicesAsLspci) {
   if (!database) GTEST_SKIP() << "no pci.ids database on this machine (package pci.ids)";
 
   auto lspci = outputOf("lspci -nn -i " + database->string());
-  auto tarvex = outputOf(std::string(TARVEX_TOOL) + " pci");
   ASSERT_TRUE(lspci.has_value()) << "lspci -nn failed";
-  ASSERT_TRUE(tarvex.has_value()) << "tarvex pci failed";
   const auto expected = listing(*lspci);
+  // A container without a PCI bus in its sysfs has nothing to compare.
+  if (expected.empty()) GTEST_SKIP() << "lspci lists no PCI device here";
+  auto tarvex = outputOf(std::string(TARVEX_TOOL) + " pci");
+  ASSERT_TRUE(tarvex.has_value()) << "tarvex pci failed";
   const auto actual = listing(*tarvex);
-  ASSERT_FALSE(expected.empty()) << "lspci listed no device";
   ASSERT_EQ(actual.size(), expected.size()) << *tarvex << "\n" << *lspci;
   for (const auto& [position, device] : expected) {
     auto it = actual.find(position);
