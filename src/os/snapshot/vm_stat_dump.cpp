@@ -11,39 +11,43 @@ namespace tvx::os::snapshot {
 
 namespace {
 
-enum class Counter { Free, Active, Inactive, Speculative, Wired, Purgeable, Faults, CopyOnWrite, ZeroFill,
-                     Reactivated, Purged, Pageins, Pageouts };
+using Counter = natural_t vm_statistics_data_t::*;
 
 struct Label {
   std::string_view text;
   Counter counter;
 };
 
+using VM = vm_statistics_data_t;
+
 // The labels of the plain form; the others (compressor, file-backed, swap) have no counter here.
 constexpr Label kPlainLabels[] = {
-    {"Pages free", Counter::Free},
-    {"Pages active", Counter::Active},
-    {"Pages inactive", Counter::Inactive},
-    {"Pages speculative", Counter::Speculative},
-    {"Pages wired down", Counter::Wired},
-    {"Pages purgeable", Counter::Purgeable},
-    {"\"Translation faults\"", Counter::Faults},
-    {"Pages copy-on-write", Counter::CopyOnWrite},
-    {"Pages zero filled", Counter::ZeroFill},
-    {"Pages reactivated", Counter::Reactivated},
-    {"Pages purged", Counter::Purged},
-    {"Pageins", Counter::Pageins},
-    {"Pageouts", Counter::Pageouts},
+    {"Pages free", &VM::free_count},
+    {"Pages active", &VM::active_count},
+    {"Pages inactive", &VM::inactive_count},
+    {"Pages speculative", &VM::speculative_count},
+    {"Pages wired down", &VM::wire_count},
+    {"Pages purgeable", &VM::purgeable_count},
+    {"\"Translation faults\"", &VM::faults},
+    {"Pages copy-on-write", &VM::cow_faults},
+    {"Pages zero filled", &VM::zero_fill_count},
+    {"Pages reactivated", &VM::reactivations},
+    {"Pages purged", &VM::purges},
+    {"Pageins", &VM::pageins},
+    {"Pageouts", &VM::pageouts},
 };
 
 // The column names of the periodic form, old and new spellings.
 constexpr Label kColumnNames[] = {
-    {"free", Counter::Free},          {"active", Counter::Active},     {"inactive", Counter::Inactive},
-    {"specul", Counter::Speculative}, {"spec", Counter::Speculative},  {"wired", Counter::Wired},
-    {"wire", Counter::Wired},         {"prgable", Counter::Purgeable}, {"faults", Counter::Faults},
-    {"copy", Counter::CopyOnWrite},   {"0fill", Counter::ZeroFill},    {"reactive", Counter::Reactivated},
-    {"purged", Counter::Purged},      {"pageins", Counter::Pageins},   {"pageout", Counter::Pageouts},
+    {"free", &VM::free_count},          {"active", &VM::active_count},      {"inactive", &VM::inactive_count},
+    {"specul", &VM::speculative_count}, {"spec", &VM::speculative_count},   {"wired", &VM::wire_count},
+    {"wire", &VM::wire_count},          {"prgable", &VM::purgeable_count},  {"faults", &VM::faults},
+    {"copy", &VM::cow_faults},          {"0fill", &VM::zero_fill_count},    {"reactive", &VM::reactivations},
+    {"purged", &VM::purges},            {"pageins", &VM::pageins},          {"pageout", &VM::pageouts},
 };
+
+// Without these four the reading means nothing.
+constexpr Counter kRequired[] = {&VM::free_count, &VM::active_count, &VM::inactive_count, &VM::wire_count};
 
 template <size_t N>
 std::optional<Counter> counterNamed(const Label (&labels)[N], std::string_view text) {
@@ -54,30 +58,19 @@ std::optional<Counter> counterNamed(const Label (&labels)[N], std::string_view t
 
 struct Tally {
   vm_statistics_data_t counters{};
-  natural_t speculative = 0;
-  bool seen[4] = {};  // free, active, inactive, wired
+  std::vector<Counter> seen;
 
   void set(Counter counter, natural_t value) {
-    switch (counter) {
-      case Counter::Free: counters.free_count = value; seen[0] = true; break;
-      case Counter::Active: counters.active_count = value; seen[1] = true; break;
-      case Counter::Inactive: counters.inactive_count = value; seen[2] = true; break;
-      case Counter::Wired: counters.wire_count = value; seen[3] = true; break;
-      case Counter::Speculative: speculative = value; counters.speculative_count = value; break;
-      case Counter::Purgeable: counters.purgeable_count = value; break;
-      case Counter::Faults: counters.faults = value; break;
-      case Counter::CopyOnWrite: counters.cow_faults = value; break;
-      case Counter::ZeroFill: counters.zero_fill_count = value; break;
-      case Counter::Reactivated: counters.reactivations = value; break;
-      case Counter::Purged: counters.purges = value; break;
-      case Counter::Pageins: counters.pageins = value; break;
-      case Counter::Pageouts: counters.pageouts = value; break;
-    }
+    counters.*counter = value;
+    seen.push_back(counter);
   }
-  bool complete() const { return std::all_of(std::begin(seen), std::end(seen), [](bool b) { return b; }); }
+  bool complete() const {
+    return std::all_of(std::begin(kRequired), std::end(kRequired),
+                       [&](Counter c) { return std::find(seen.begin(), seen.end(), c) != seen.end(); });
+  }
   vm_statistics_data_t finished() const {
     vm_statistics_data_t result = counters;
-    const uint64_t free = uint64_t{result.free_count} + speculative;
+    const uint64_t free = uint64_t{result.free_count} + result.speculative_count;
     result.free_count = static_cast<natural_t>(std::min<uint64_t>(free, std::numeric_limits<natural_t>::max()));
     return result;
   }
