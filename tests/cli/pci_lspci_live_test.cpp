@@ -2,7 +2,6 @@
 // as `lspci -nn` reading the same pci.ids. Skipped where lspci or a system pci.ids is missing.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -10,19 +9,11 @@
 #include <string>
 
 #include "os/main_bundle.h"
+#include "support/command_output.h"
 
 namespace {
 
-// The standard output of a command; nothing when it cannot be run or fails.
-std::optional<std::string> outputOf(const std::string& command) {
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return std::nullopt;
-  std::string out;
-  char buffer[4096];
-  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  if (::pclose(pipe) != 0) return std::nullopt;
-  return out;
-}
+using tvx::testing::outputOf;
 
 struct Listed {
   std::string ids;    // "8086:0d57"
