@@ -1,6 +1,6 @@
-// Nesting checks for both plist forms, without recursion. XML: the <array>/<dict> tags, in
-// order. Binary: the object graph from the trailer, depth first with memoised heights, so that
-// shared objects are visited once and a reference loop is seen.
+// Checks for both plist forms, without recursion. XML: the <array>/<dict> tags, in order.
+// Binary: the object graph from the trailer, depth first with memoised heights, so that shared
+// objects are visited once and a reference loop is seen; dictionary keys must be strings.
 #include "os/snapshot/plist_nesting.h"
 
 #include <algorithm>
@@ -13,6 +13,20 @@ namespace {
 
 ParseError at(size_t offset, const std::string& what) {
   return ParseError{"offset " + std::to_string(offset) + ": " + what};
+}
+
+// libplist asserts that a dictionary key is a C string: a zero byte, raw or as a character
+// reference (&#0;, &#x00;), would stop it.
+bool holdsZeroCharacter(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return true;
+  for (size_t ref = text.find("&#"); ref != std::string_view::npos; ref = text.find("&#", ref + 2)) {
+    size_t i = ref + 2;
+    if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) ++i;
+    size_t digits = i;
+    while (i < text.size() && text[i] == '0') ++i;
+    if (i > digits && i < text.size() && text[i] == ';') return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -33,6 +47,11 @@ std::optional<ParseError> checkXmlPlistNesting(std::string_view xml) {
       skipTo("-->");
     } else if (rest.substr(0, 9) == "<![CDATA[") {
       skipTo("]]>");
+    } else if (rest.substr(0, 5) == "<key>") {
+      size_t end = xml.find("</key>", pos);
+      if (end == std::string_view::npos) return at(pos, "truncated: a <key> is not closed");
+      if (holdsZeroCharacter(xml.substr(pos + 5, end - pos - 5))) return at(pos, "a key holds a zero character");
+      pos = end;
     } else if (rest.substr(0, 7) == "<array>" || rest.substr(0, 6) == "<dict>") {
       open.push_back({rest[1] == 'd', pos});
       if (open.size() > kMaxPlistNesting) return at(pos, "nested more than " + std::to_string(kMaxPlistNesting) + " deep");
@@ -74,6 +93,35 @@ std::optional<ParseError> checkBinaryPlistNesting(std::string_view b) {
     return at(trailer, "the trailer points outside the file");
 
   auto objectOffset = [&](uint64_t index) { return bigEndian(b, static_cast<size_t>(table + index * offsetWidth), offsetWidth); };
+  // The length of an object whose count sits in its marker (or follows it as an integer object),
+  // and where its contents begin.
+  auto counted = [&](size_t off, size_t& begin, uint64_t& n) -> bool {
+    n = static_cast<uint8_t>(b[off]) & 0x0F;
+    begin = off + 1;
+    if (n != 0x0F) return true;
+    if (begin >= table) return false;
+    auto intMarker = static_cast<uint8_t>(b[begin]);
+    size_t width = size_t{1} << (intMarker & 0x0F);
+    if ((intMarker >> 4) != 0x1 || width > 8 || begin + 1 + width > table) return false;
+    n = bigEndian(b, begin + 1, width);
+    begin += 1 + width;
+    return true;
+  };
+  // A dictionary key: an ASCII or UTF-16 string without a zero unit (libplist asserts that a
+  // key's length is that of a C string).
+  std::vector<uint8_t> keyChecked(static_cast<size_t>(count), 0);  // 0: not yet, 1: a key text, 2: not one
+  auto isKeyText = [&](uint64_t off) -> bool {
+    uint8_t kind = static_cast<uint8_t>(b[off]) >> 4;
+    if (kind != 0x5 && kind != 0x6) return false;
+    size_t begin = 0;
+    uint64_t n = 0;
+    if (!counted(static_cast<size_t>(off), begin, n)) return false;
+    size_t unit = kind == 0x5 ? 1 : 2;
+    if (n > (table - begin) / unit) return false;
+    for (uint64_t i = 0; i < n; ++i)
+      if (bigEndian(b, static_cast<size_t>(begin + i * unit), unit) == 0) return false;
+    return true;
+  };
   // The references an object holds: where they start and how many (dictionaries hold keys and values).
   auto references = [&](uint64_t index, size_t& first, uint64_t& n) -> bool {
     uint64_t off = objectOffset(index);
@@ -83,17 +131,22 @@ std::optional<ParseError> checkBinaryPlistNesting(std::string_view b) {
     n = 0;
     first = static_cast<size_t>(off) + 1;
     if (kind != 0xA && kind != 0xC && kind != 0xD) return true;
-    n = marker & 0x0F;
-    if (n == 0x0F) {  // the count follows as an integer object
-      if (first >= table) return false;
-      auto intMarker = static_cast<uint8_t>(b[first]);
-      size_t width = size_t{1} << (intMarker & 0x0F);
-      if ((intMarker >> 4) != 0x1 || width > 8 || first + 1 + width > table) return false;
-      n = bigEndian(b, first + 1, width);
-      first += 1 + width;
+    if (!counted(static_cast<size_t>(off), first, n)) return false;
+    if (kind != 0xD) return n <= (table - first) / refWidth;
+    uint64_t keys = n;
+    n *= 2;
+    if (n > (table - first) / refWidth) return false;
+    for (uint64_t k = 0; k < keys; ++k) {
+      uint64_t key = bigEndian(b, static_cast<size_t>(first + k * refWidth), refWidth);
+      if (key >= count) return false;
+      uint8_t& checked = keyChecked[static_cast<size_t>(key)];
+      if (checked == 0) {
+        uint64_t keyOffset = objectOffset(key);
+        checked = keyOffset >= kHeader && keyOffset < table && isKeyText(keyOffset) ? 1 : 2;
+      }
+      if (checked == 2) return false;
     }
-    if (kind == 0xD) n *= 2;
-    return n <= (table - first) / refWidth;
+    return true;
   };
 
   // 0: not seen, 1: on the current path, 2: done, with the height of its subtree.

@@ -1,5 +1,6 @@
-// A bound on the nesting of a property list, checked before libplist sees it: libplist follows
-// nesting by recursion, so a crafted deep file could exhaust the stack.
+// What a property list must hold before libplist sees it: libplist follows nesting by recursion,
+// so a crafted deep file could exhaust the stack, and it aborts on a binary dictionary whose key
+// is not a string.
 #pragma once
 
 #include <optional>
@@ -14,7 +15,8 @@ namespace tvx::os {
 inline constexpr size_t kMaxPlistNesting = 1024;
 
 // Why the XML or binary plist cannot be handed on, naming the byte offset; nothing when it can.
-// Also catches the plain truncations of XML (an open <dict> at the end).
+// Also catches the plain truncations of XML (an open <dict> at the end) and, in binary, keys that
+// are not strings.
 [[nodiscard]] std::optional<ParseError> checkXmlPlistNesting(std::string_view xml);
 [[nodiscard]] std::optional<ParseError> checkBinaryPlistNesting(std::string_view bplist);
 
