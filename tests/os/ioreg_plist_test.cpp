@@ -151,7 +151,9 @@ TEST(IoregPlistTest, RefusesMalformedPlistsNamingTheOffset) {
       {"not an entry", "<plist><array><string>x</string></array></plist>", "not a dictionary"},
       {"entry without class", "<plist><dict><key>IORegistryEntryName</key><string>x</string></dict></plist>",
        "IOObjectClass missing"},
-      {"garbage XML", "<plist><dict><key>a</key><integer>zz</dict></plist>", "XML property list"},
+      {"not an integer", "<plist><dict><key>a</key><integer>zz</integer></dict></plist>", "offset 34: not the text of a <integer>"},
+      {"unclosed string", "<plist><dict><key>a</key><string>zz</dict></plist>", "offset 25: truncated: a <string>"},
+      {"garbage XML", "<plist><dict><key>a</key><frobnicate/></dict></plist>", "XML property list"},
   };
   for (const auto& row : rows) {
     auto r = parseIoregPlist(row.bytes);

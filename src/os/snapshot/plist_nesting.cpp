@@ -1,10 +1,12 @@
-// Checks for both plist forms, without recursion. XML: the <array>/<dict> tags, in order.
+// Checks for both plist forms, without recursion. XML: the <array>/<dict> tags, in order, and the
+// text of the elements that hold one.
 // Binary: the object graph from the trailer, depth first with memoised heights, so that shared
 // objects are visited once and a reference loop is seen; dictionary keys must be strings.
 #include "os/snapshot/plist_nesting.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tvx::os {
@@ -29,6 +31,34 @@ bool holdsZeroCharacter(std::string_view text) {
   return false;
 }
 
+// The element a "<tag>" opening starts, for the elements that hold text.
+std::optional<std::string_view> scalarTag(std::string_view rest) {
+  for (std::string_view tag : {"key", "string", "integer", "real", "data", "date"})
+    if (rest.size() > tag.size() + 1 && rest[0] == '<' && rest.substr(1, tag.size()) == tag && rest[tag.size() + 1] == '>')
+      return tag;
+  return std::nullopt;
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool allOf(std::string_view text, bool (*allowed)(char)) {
+  return std::all_of(text.begin(), text.end(), [&](char c) { return isSpace(c) || allowed(c); });
+}
+
+// Whether an element's text can be what the element says it is, so that a refusal can name the
+// offset where libplist would only fail.
+bool plausibleContent(std::string_view tag, std::string_view text) {
+  if (tag == "integer")
+    return !text.empty() && allOf(text, [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == 'x' || c == 'X' || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); });
+  if (tag == "real")
+    return !text.empty() && allOf(text, [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E' || c == 'n' || c == 'a' || c == 'i' || c == 'f'; });
+  if (tag == "data")
+    return allOf(text, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' || c == '/' || c == '='; });
+  if (tag == "date")
+    return allOf(text, [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == ':' || c == 'T' || c == 'Z'; });
+  return true;
+}
+
 }  // namespace
 
 std::optional<ParseError> checkXmlPlistNesting(std::string_view xml) {
@@ -47,10 +77,14 @@ std::optional<ParseError> checkXmlPlistNesting(std::string_view xml) {
       skipTo("-->");
     } else if (rest.substr(0, 9) == "<![CDATA[") {
       skipTo("]]>");
-    } else if (rest.substr(0, 5) == "<key>") {
-      size_t end = xml.find("</key>", pos);
-      if (end == std::string_view::npos) return at(pos, "truncated: a <key> is not closed");
-      if (holdsZeroCharacter(xml.substr(pos + 5, end - pos - 5))) return at(pos, "a key holds a zero character");
+    } else if (auto tag = scalarTag(rest)) {
+      std::string close = "</" + std::string(*tag) + ">";
+      size_t begin = pos + tag->size() + 2;
+      size_t end = xml.find(close, begin);
+      if (end == std::string_view::npos) return at(pos, "truncated: a <" + std::string(*tag) + "> is not closed");
+      std::string_view text = xml.substr(begin, end - begin);
+      if (*tag == "key" && holdsZeroCharacter(text)) return at(pos, "a key holds a zero character");
+      if (!plausibleContent(*tag, text)) return at(begin, "not the text of a <" + std::string(*tag) + ">");
       pos = end;
     } else if (rest.substr(0, 7) == "<array>" || rest.substr(0, 6) == "<dict>") {
       open.push_back({rest[1] == 'd', pos});
