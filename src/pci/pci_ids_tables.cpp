@@ -46,8 +46,12 @@ class TableBuilder {
 
   void add(const PciIdsLine& line) {
     switch (line.verdict) {
-      case LineVerdict::Vendor: start(tables_.vendors, line, only_ ? only_->vendor(line.id()) : nullptr, &pciVendor::devices); break;
-      case LineVerdict::Class: start(tables_.classes, line, only_ ? only_->pciclass(line.id()) : nullptr, &pciClass::subClasses); break;
+      case LineVerdict::Vendor:
+        start(tables_.vendors, line, only_ ? only_->vendor(line.id()) : nullptr, &pciVendor::devices);
+        break;
+      case LineVerdict::Class:
+        start(tables_.classes, line, only_ ? only_->pciclass(line.id()) : nullptr, &pciClass::subClasses);
+        break;
       case LineVerdict::Device:
       case LineVerdict::Subclass: addInner(line); break;
       default: break;
@@ -78,7 +82,7 @@ class TableBuilder {
 
   const WantedIDs* only_;
   PciIdsTables tables_;
-  std::shared_ptr<pciNameTable> inner_;        // where device or subclass lines go; null: nowhere
+  std::shared_ptr<pciNameTable> inner_;            // where device or subclass lines go; null: nowhere
   const WantedIDs::Group* wantedInner_ = nullptr;  // which of them are wanted; null: all
 };
 
