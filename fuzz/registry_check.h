@@ -1,8 +1,10 @@
-// What the two ioreg loaders' fuzz targets check of a tree they accepted: it holds together (every
-// child and top index names an entry) and it joins a registry that can then be walked whole.
+// What the two ioreg loaders' fuzz targets check of what they answered: a refusal says why; an
+// accepted tree holds together (every child and top index names an entry) and joins a registry
+// that can then be walked whole.
 #pragma once
 
 #include <utility>
+#include <variant>
 
 #include "fuzz_check.h"
 #include "os/registry_tree.h"
@@ -23,6 +25,14 @@ inline void installAndWalk(os::ParsedTree tree) {
   size_t named = 0;
   for (auto ref : registry->order(os::Plane::Service)) named += registry->entry(ref).className.empty() ? 0 : 1;
   require(named <= registry->size(), "registry order lists entries of the registry");
+}
+
+inline void checkParse(os::ParseResult<os::ParsedTree> parsed) {
+  if (auto* tree = std::get_if<os::ParsedTree>(&parsed)) {
+    installAndWalk(std::move(*tree));
+  } else {
+    require(!std::get<os::ParseError>(parsed).message.empty(), "a refusal says why");
+  }
 }
 
 }  // namespace tvx::fuzzing
