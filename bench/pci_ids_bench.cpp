@@ -81,12 +81,13 @@ std::shared_ptr<tvx::os::Source> laptopSource(const std::filesystem::path& datab
 
 void BM_ReadIDs(benchmark::State& state) {
   auto path = systemDatabase();
-  if (!path || path->filename() != "pci.ids") return state.SkipWithError("no system pci.ids (install the pci.ids package)");
+  if (!path) return state.SkipWithError("no system pci.ids (install the pci.ids package)");
   tvx::os::setActiveSource(laptopSource(*path));
   size_t named = 0;
   for (auto _ : state) {
     auto devices = pciDevice::readIDs();
-    named = static_cast<size_t>(std::count_if(devices.begin(), devices.end(), [](auto& d) { return d->vendorString().has_value(); }));
+    named = static_cast<size_t>(
+        std::count_if(devices.begin(), devices.end(), [](auto& d) { return d->vendorString().has_value(); }));
     benchmark::DoNotOptimize(devices.data());
   }
   state.counters["named"] = static_cast<double>(named);

@@ -34,7 +34,9 @@ class GraphicsReport : public ::testing::Test {
   RegistryBuilder b;
   Ref bridge = b.add(b.root(), "IOPCIBridge", "PCI0");
 
-  Ref gpu(const char* name, tvx::Dictionary properties) { return b.add(bridge, "IOPCIDevice", name, std::move(properties)); }
+  Ref gpu(const char* name, tvx::Dictionary properties) {
+    return b.add(bridge, "IOPCIDevice", name, std::move(properties));
+  }
   Ref fb(Ref parent, const char* className, const char* name) { return b.add(parent, className, name); }
 
   struct Result {
@@ -43,7 +45,8 @@ class GraphicsReport : public ::testing::Test {
     tvx::ErrorRef error;
   };
   // Runs one form of the report on the registry built so far.
-  Result run(const std::function<bool(tvx::Array&, tvx::ErrorRef*)>& form = [](tvx::Array& records, tvx::ErrorRef* error) {
+  using Form = std::function<bool(tvx::Array&, tvx::ErrorRef*)>;
+  Result run(const Form& form = [](tvx::Array& records, tvx::ErrorRef* error) {
     return tvx::pci::createGraphicsReport(tvx::os::kIOMasterPortDefault, records, error);
   }) {
     if (!built_) {
