@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <mutex>
 
 namespace tvx {
 
@@ -15,12 +16,18 @@ namespace {
 using std::chrono::sys_days;
 using std::chrono::year_month_day;
 
+// The C library keeps the time zone it read from TZ in process-wide state that mktime refreshes
+// on every call. Its own lock around that state is invisible to ThreadSanitizer, and the library
+// may be asked for dates on many threads at once, so every call into it takes this lock.
+std::mutex timeZoneMutex;
+
 // The local calendar fields of an instant.
 std::optional<std::tm> localFields(Date date) {
   const double seconds = std::floor(date.secondsSince1970);
   if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15) return std::nullopt;
   const auto t = static_cast<std::time_t>(seconds);
   std::tm fields{};
+  std::lock_guard lock(timeZoneMutex);
   if (!localtime_r(&t, &fields)) return std::nullopt;
   return fields;
 }
@@ -51,7 +58,10 @@ std::optional<Date> startOfLocalDay(int64_t year, int64_t month, int64_t day) {
   fields.tm_isdst = -1;  // whatever daylight saving time says for that day
   // Where midnight does not exist (a time-zone change at 00:00), mktime answers an instant close
   // to it on the same day.
-  const std::time_t t = std::mktime(&fields);
+  const std::time_t t = [&] {
+    std::lock_guard lock(timeZoneMutex);
+    return std::mktime(&fields);
+  }();
   if (t == static_cast<std::time_t>(-1) && (fields.tm_year != year - 1900 || fields.tm_mday != day)) return std::nullopt;
   return Date{static_cast<double>(t)};
 }
