@@ -31,7 +31,7 @@ class DeviceEntries {
 struct BuildContext {
   const SysfsTree& tree;
   RegistryBuilder& builder;
-  EntryRef platformEntry;  // the platform expert
+  EntryRef platformEntry;  // the platform expert, or the root when the firmware names no platform
   DeviceEntries devices;
 };
 

@@ -36,7 +36,7 @@ EntryRef addPlatformEntries(const SysfsTree& tree, RegistryBuilder& builder) {
 
   auto identity = readDMIIdentity(tree);
   if (!identity) identity = readDeviceTreeIdentity(tree);
-  if (!identity) identity = PlatformIdentity{};
+  if (!identity) return builder.root();
   // A Mac's platform expert is named after the model identifier.
   std::string name = identity->model.value_or("IOPlatformExpertDevice");
   return builder.add(builder.root(), "IOPlatformExpertDevice", std::move(name), platformProperties(*identity));

@@ -5,11 +5,9 @@
 
 namespace tvx::os::linux_sysfs {
 
-// Adds "IOPlatformExpertDevice" under the root, with the identity from DMI or else the device
-// tree, and "rom@0" in the device-tree plane when the machine has DMI tables. Every machine has a
-// platform expert, as every Mac has: on one whose firmware tells nothing (a small virtual machine)
-// it is there without identity keys, and the platform report says what is missing. Answers the
-// entry, which the machine's devices hang under.
+// Adds "IOPlatformExpertDevice" under the root when the machine has DMI tables or a device tree,
+// and "rom@0" in the device-tree plane when DMI names a BIOS. Answers the entry that the machine's
+// devices hang under: the platform expert, or the root on a machine whose firmware tells nothing.
 [[nodiscard]] EntryRef addPlatformEntries(const SysfsTree& tree, RegistryBuilder& builder);
 
 }  // namespace tvx::os::linux_sysfs

@@ -292,16 +292,12 @@ TEST_F(ARMBoardTest, PlatformDevices) {
   EXPECT_TRUE(entriesOfClass(*r, "IONDRVDevice").empty());
 }
 
-// A machine whose firmware says nothing still has its platform expert, without identity keys;
-// nothing else is made up.
-TEST(EmptyMachineTest, PlatformExpertWithoutIdentity) {
+// A machine whose firmware says nothing: no platform expert, the PCI tree hangs under the root.
+TEST(EmptyMachineTest, NothingReportedNothingMade) {
   fs::path empty = fs::temp_directory_path() / ("tarvex-empty-" + std::to_string(::getpid()));
   fs::create_directories(empty);
   auto r = buildLinuxRegistry(empty);
-  auto experts = entriesOfClass(*r, "IOPlatformExpertDevice");
-  ASSERT_EQ(experts.size(), 1u);
-  EXPECT_TRUE(r->entry(experts[0]).properties.empty());
-  EXPECT_EQ(r->order(Plane::Service).size(), 2u);  // the root and the platform expert
+  EXPECT_EQ(r->order(Plane::Service).size(), 1u);  // the root alone
   EXPECT_FALSE(r->entryAtPath("IODeviceTree:/rom@0"));
   fs::remove_all(empty);
 }
