@@ -171,3 +171,38 @@ TEST_F(ReportFaults, FacadeAccessorsHandOnTheReportsErrors) {
 }
 
 }  // namespace
+
+// The two kernel values the platform report reads failing in each way the sysctl layer tells
+// apart: the report is still made, with the Unknown byte order or the integer -1 as its memory
+// size, and the error names the value.
+TEST(PlatformKernelValueFaults, AFailingValueFallsBackAndTheReportIsStillMade) {
+  struct Way {
+    const char* key;
+    int result;
+  };
+  for (const Way way : {Way{"hw.byteorder", -1}, Way{"hw.byteorder", 1}, Way{"hw.memsize", -1}, Way{"hw.memsize", 1}}) {
+    for (const bool inProbe : {true, false}) {
+      auto source = tvx::testing::macMachine();
+      auto table = tvx::testing::macKernelValues();
+      if (inProbe) {
+        table->failProbe(way.key, way.result);
+      } else {
+        table->failRead(way.key, way.result);
+      }
+      source->kernelValues = table;
+      tvx::testing::ScopedSource guard(source);
+      const std::string where = std::string(way.key) + (inProbe ? " failing in the probe" : " failing in the read") +
+                                " with " + std::to_string(way.result);
+      tvx::ErrorRef error;
+      auto report = TarvexPlatformReport::initWithMasterPort(0, &error);
+      ASSERT_NE(report, nullptr) << where;
+      const bool order = std::string(way.key) == "hw.byteorder";
+      EXPECT_EQ(report->endianness(), order ? TarvexEndiannessUnknown : TarvexEndiannessBig) << where;
+      EXPECT_EQ(tvx::int64Of(report->memorySize()), order ? 16 : -1) << where;
+      EXPECT_EQ(report->memorySize()->isFloating(), order) << where;
+      ASSERT_NE(error, nullptr) << where;
+      EXPECT_EQ(error->code(), way.result == -1 ? TarvexErrorSysCtlUnknownKey : TarvexErrorSysCtlFailed) << where;
+      EXPECT_EQ(*tvx::lookup(&error->userInfo(), "Key"), tvx::Value(way.key)) << where;
+    }
+  }
+}
