@@ -7,17 +7,20 @@
 
 namespace {
 
-constexpr double kBytesToMiB = 9.5367431640625e-07;  // 2^-20
-constexpr double kHertzToGHz = 1.0 / 1000000000.0;
+constexpr double kBytesPerMiB = 1048576.0;  // 2^20: dividing by it is exact, as is scaling by 2^-20
+// A divisor, not its reciprocal: 10^-9 has no exact double, and multiplying by it turns a round
+// 2.4 GHz clock into 2.4000000000000004.
+constexpr double kHertzPerGHz = 1000000000.0;
 
-// A numeric figure: the value times `scale` as a floating number, or the integer -1.
-bool numericFigure(const char* key, double scale, std::optional<tvx::Number>& value, tvx::ErrorRef* error) {
+// A numeric figure: the value divided by `divisor` as a floating number, or the integer -1.
+bool numericFigure(const char* key, double divisor, std::optional<tvx::Number>& value,
+                   tvx::ErrorRef* error) {
   double read = 0;
   if (!sysctlDoubleForKey(key, read, error)) {
     value = tvx::Number::sint32(-1);
     return false;
   }
-  value = tvx::Number::float64(read * scale);
+  value = tvx::Number::float64(read / divisor);
   return true;
 }
 
@@ -46,7 +49,7 @@ bool getCPUCoreCount(std::optional<tvx::Number>& value, tvx::ErrorRef* error) {
 }
 
 bool getCPUL2Cache(std::optional<tvx::Number>& value, tvx::ErrorRef* error) {
-  return numericFigure("hw.l2cachesize", kBytesToMiB, value, error);
+  return numericFigure("hw.l2cachesize", kBytesPerMiB, value, error);
 }
 
 bool getCPUVendor(std::optional<std::string>& value, tvx::ErrorRef* error) {
@@ -62,11 +65,11 @@ bool getCPUThreadCount(std::optional<tvx::Number>& value, tvx::ErrorRef* error) 
 }
 
 bool getCPUFrequency(std::optional<tvx::Number>& value, tvx::ErrorRef* error) {
-  return numericFigure("hw.cpufrequency", kHertzToGHz, value, error);
+  return numericFigure("hw.cpufrequency", kHertzPerGHz, value, error);
 }
 
 bool getCPUL3Cache(std::optional<tvx::Number>& value, tvx::ErrorRef* error) {
-  return numericFigure("hw.l3cachesize", kBytesToMiB, value, error);
+  return numericFigure("hw.l3cachesize", kBytesPerMiB, value, error);
 }
 
 bool getCPUArchitecture(TarvexCPUArches& value, tvx::ErrorRef* error) {

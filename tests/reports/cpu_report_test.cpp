@@ -97,6 +97,33 @@ TEST_F(CpuReport, TextsAndTheirFallback) {
   EXPECT_EQ(keyOf(error), "machdep.cpu.brand_string");
 }
 
+// The frequency is the clock in hertz divided by 10^9, so a round clock gives exactly its decimal
+// figure in GHz.
+struct FrequencyRow {
+  const char* name;
+  int64_t hertz;
+  double gigahertz;
+};
+
+const FrequencyRow kFrequencyRows[] = {
+    {"TwoPointFour", 2400000000, 2.4},
+    {"TwoPointNine", 2900000000, 2.9},
+    {"TwoPointThree", 2300000000, 2.3},
+    {"TwoPointSix", 2600000000, 2.6},
+};
+
+class CpuFrequency : public CpuReport, public ::testing::WithParamInterface<FrequencyRow> {};
+
+TEST_P(CpuFrequency, HertzDividedByOneBillion) {
+  table_.setInt64("hw.cpufrequency", GetParam().hertz);
+  std::optional<tvx::Number> value;
+  ASSERT_TRUE(getCPUFrequency(value, nullptr));
+  ASSERT_TRUE(value.has_value());
+  EXPECT_EQ(value->doubleValue(), GetParam().gigahertz);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, CpuFrequency, ::testing::ValuesIn(kFrequencyRows), tvx::testing::RowName());
+
 // The Mach CPU types of x86, PowerPC and i860 map; any other type succeeds and writes nothing;
 // a failed read writes Unknown.
 struct ArchitectureRow {
