@@ -9,8 +9,10 @@ namespace {
 constexpr double kBytesToGiB = 9.313225746154785e-10;  // 2^-30
 constexpr double kBytesToMiB = 9.5367431640625e-07;    // 2^-20
 
+// Truncated toward zero, and saturating: the page size of a damaged dump could carry the product
+// past the 64-bit range, where a plain conversion is undefined.
 int64_t pagesToMiB(tvx::os::natural_t pages, double pageSize) {
-  return static_cast<int64_t>(static_cast<double>(pages) * pageSize * kBytesToMiB);
+  return tvx::Number::float64(static_cast<double>(pages) * pageSize * kBytesToMiB).int64Value();
 }
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <tarvex/errors.h>
 #include <tarvex/ram_report.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "os/fault_injection.h"
@@ -55,6 +56,20 @@ TEST_F(RamReport, StatisticsInWholeMiB) {
   EXPECT_EQ(stats.free, 3);
   EXPECT_EQ(stats.active, 2);
   EXPECT_EQ(stats.inactive, 1);
+}
+
+// A page size far beyond any real one saturates the amounts instead of wrapping them.
+TEST_F(RamReport, AbsurdPageSizeSaturates) {
+  values_.table().setInt64("hw.pagesize", int64_t{1} << 62);
+  tvx::os::vm_statistics_data_t counters{};
+  counters.wire_count = 0xFFFFFFFFu;
+  counters.free_count = 1;
+  values_.source().vmStatistics = std::make_shared<tvx::os::VMStatisticsTable>(counters);
+  TarvexRAMStatistics stats{};
+  ASSERT_TRUE(getRAMStatistics(stats, nullptr));
+  EXPECT_EQ(stats.wired, INT64_MAX);
+  EXPECT_EQ(stats.free, int64_t{1} << 42);
+  EXPECT_EQ(stats.active, 0);
 }
 
 TEST_F(RamReport, StatisticsWithoutPageSizeWriteNothing) {
