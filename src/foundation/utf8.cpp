@@ -53,12 +53,16 @@ std::optional<std::string> encode(std::u32string_view codePoints) {
   out.reserve(codePoints.size());
   for (char32_t c : codePoints) {
     if (!isScalarValue(c)) return std::nullopt;
-    uint8_t buffer[U8_MAX_LENGTH];
-    int32_t n = 0;
-    U8_APPEND_UNSAFE(buffer, n, c);
-    out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+    appendCodePoint(out, c);
   }
   return out;
+}
+
+void appendCodePoint(std::string& out, char32_t c) {
+  uint8_t buffer[U8_MAX_LENGTH];
+  int32_t n = 0;
+  U8_APPEND_UNSAFE(buffer, n, c);
+  out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
 }
 
 std::optional<std::u16string> toUtf16(std::string_view bytes) {

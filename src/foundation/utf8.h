@@ -23,6 +23,9 @@ namespace tvx::utf8 {
 // U+10FFFF, since no string can hold it.
 [[nodiscard]] std::optional<std::string> encode(std::u32string_view codePoints);
 
+// Appends the UTF-8 form of one Unicode scalar value (not a surrogate, at most U+10FFFF).
+void appendCodePoint(std::string& out, char32_t c);
+
 // The UTF-16 form of well-formed UTF-8 (ICU's string functions work on it); absent for anything else.
 [[nodiscard]] std::optional<std::u16string> toUtf16(std::string_view bytes);
 

@@ -18,10 +18,7 @@ std::string decodeLossy(std::string_view bytes) {
   for (int64_t i = 0; i < length;) {
     UChar32 c;
     U8_NEXT_OR_FFFD(s, i, length, c);
-    uint8_t units[U8_MAX_LENGTH];
-    int32_t n = 0;
-    U8_APPEND_UNSAFE(units, n, c);
-    text.append(reinterpret_cast<const char*>(units), static_cast<size_t>(n));
+    appendCodePoint(text, static_cast<char32_t>(c));
   }
   return text;
 }
