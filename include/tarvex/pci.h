@@ -194,7 +194,7 @@ class hexFormatter final : public tvx::ValueTransformer {
   static bool allowsReverseTransformation() { return false; }
   // The type of the transformed values: a string.
   static std::type_index transformedValueClass() { return typeid(std::string); }
-  // The text of the value's integer value (numbers as they read, booleans as 0 or 1); an absent
-  // value, or one without an integer reading, gives "0000".
+  // The text of the value's integer value (numbers as they read, booleans as 0 or 1, texts by
+  // their leading decimal number); an absent value, or one without an integer reading, gives "0000".
   std::optional<tvx::Value> transformedValue(const std::optional<tvx::Value>& value) const override;
 };

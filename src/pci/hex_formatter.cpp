@@ -4,12 +4,16 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "pci/leading_number.h"
+
 namespace {
 
+// As the platform's values read as integers: a text by its leading decimal number ("42 MHz" is 42).
 int64_t integerValue(const std::optional<tvx::Value>& value) {
   if (!value) return 0;
   if (const tvx::Number* n = value->asNumber()) return n->int64Value();
   if (const bool* b = value->asBool()) return *b ? 1 : 0;
+  if (const std::string* text = value->asString()) return tvx::pci::leadingDecimalNumber(*text);
   return 0;
 }
 

@@ -114,6 +114,8 @@ TEST(HexFormatter, ShowsIntegerValueAsHex) {
       {"negative", tvx::Value(Number::sint32(-1)), "FFFFFFFFFFFFFFFF"},
       {"floating cut toward zero", tvx::Value(Number::float64(255.9)), "00FF"},
       {"boolean", tvx::Value(true), "0001"},
+      {"text by its leading decimal number", tvx::Value(std::string(" 4660 units")), "1234"},
+      {"text without a number", tvx::Value(std::string("none")), "0000"},
       {"absent", std::nullopt, "0000"},
   };
   hexFormatter formatter;
