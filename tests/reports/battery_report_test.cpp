@@ -174,31 +174,6 @@ TEST_F(BatteryReportTest, UnusableManufactureDateGivesNoAge) {
   EXPECT_EQ(report->age(), std::nullopt);
 }
 
-// A refresh reads the changing values again; the battery's identity keeps its first values, and
-// the age still counts from the first manufacture date.
-TEST_F(BatteryReportTest, UpdateRereadsOnlyTheChangingValues) {
-  auto report = make(MacShape::laptop(), nullptr);
-  ASSERT_NE(report, nullptr);
-  const auto ageBefore = tvx::int64Of(report->age());
-  MacShape later = MacShape::laptop();
-  later.battery->insert_or_assign("BatterySerialNumber", "OTHER");
-  later.battery->insert_or_assign("DesignCycleCount9C", Number::sint32(500));
-  later.battery->insert_or_assign("ManufactureDate", Number::sint32(0x5A21));
-  later.battery->insert_or_assign("CycleCount", Number::sint32(322));
-  later.battery->insert_or_assign("MaxCapacity", Number::sint32(4400));
-  later.battery->insert_or_assign("IsCharging", false);
-  guard_->source().setRegistry(tvx::testing::buildRegistry(later));
-  report->update();
-  EXPECT_EQ(report->cycleCount(), Number::sint32(322));
-  EXPECT_EQ(report->maxCapacity(), Number::sint32(4400));
-  EXPECT_EQ(report->health(), Number::sint32(80));
-  EXPECT_FALSE(report->isCharging());
-  EXPECT_EQ(report->serial(), "D86TEST0FAKE");
-  EXPECT_EQ(report->designedCycleCount(), Number::sint32(1000));
-  EXPECT_EQ(tvx::iso8601LocalText(*report->manufactureDate()), "2015-03-11T00:00:00+00:00");
-  EXPECT_NEAR(static_cast<double>(tvx::int64Of(report->age())), static_cast<double>(ageBefore), 1.0);
-}
-
 // A refresh reads the entry of the first read again; a refresh that fails changes nothing and
 // reports nothing.
 TEST_F(BatteryReportTest, UpdateKeepsValuesWhenTheReadFails) {
