@@ -13,6 +13,7 @@
 #include "os/registry.h"
 #include "pci/efi_layout.h"
 #include "pci/leading_number.h"
+#include "reports/registry_text.h"
 
 namespace tvx::efi {
 
@@ -48,7 +49,7 @@ std::optional<PathNode> rootBridgeNode(os::io_registry_entry_t bridge) {
 
   // A bridge without "_UID" is the first of its kind: UID 0.
   const std::string uidText = pciDevice::grabString("_UID", bridge).value_or("");
-  const int64_t uid = std::clamp<int64_t>(pci::leadingDecimalNumber(uidText), std::numeric_limits<int32_t>::min(),
+  const int64_t uid = std::clamp<int64_t>(reports::integerValueOfText(uidText), std::numeric_limits<int32_t>::min(),
                                           std::numeric_limits<int32_t>::max());
   return acpiNode(static_cast<uint32_t>(pnp & 0xFFFF), static_cast<uint32_t>(static_cast<int32_t>(uid)));
 }

@@ -3,6 +3,8 @@
 
 #include <limits>
 
+#include "reports/registry_text.h"
+
 namespace tvx::pci {
 
 namespace {
@@ -43,13 +45,11 @@ int64_t leadingNumber(std::string_view text, unsigned base) {
 
 }  // namespace detail
 
-int64_t leadingDecimalNumber(std::string_view text) { return detail::leadingNumber(text, 10); }
-
 std::vector<Number> busNumbers(std::string_view text) {
   std::vector<Number> numbers;
   while (true) {
     const size_t cut = text.find_first_of(":(");
-    numbers.push_back(Number::sint64(leadingDecimalNumber(text.substr(0, cut))));
+    numbers.push_back(Number::sint64(reports::integerValueOfText(text.substr(0, cut))));
     if (cut == std::string_view::npos) break;
     text.remove_prefix(cut + 1);
   }

@@ -46,11 +46,8 @@ inline unsigned hexDigitValue(char c) { return kDigitValues[static_cast<unsigned
   }
   return detail::leadingNumber(text, 16);
 }
-// Decimal digits.
-[[nodiscard]] int64_t leadingDecimalNumber(std::string_view text);
-
 // The numbers of a "pcidebug" text such as "2:0:0" or "2:0:0(2:2)": every ":" and "(" separates
-// two of them; a piece without a leading decimal number gives 0. A pciDevice's bus and the EFI
+// two of them; a piece without a leading decimal number (integerValueOfText) gives 0. A pciDevice's bus and the EFI
 // device path's PCI nodes both read it so.
 [[nodiscard]] std::vector<Number> busNumbers(std::string_view text);
 

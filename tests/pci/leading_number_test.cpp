@@ -7,31 +7,27 @@
 
 namespace {
 
-using tvx::pci::leadingDecimalNumber;
 using tvx::pci::leadingHexNumber;
 
-// A leading number may follow white space and a sign (and "0x" for hexadecimal); it ends at the
-// first character that is no digit; none gives 0; beyond 64 bits it saturates.
+// A leading hexadecimal number may follow white space, a sign and "0x"; it ends at the first
+// character that is no hexadecimal digit; none gives 0; beyond 64 bits it saturates.
 TEST(LeadingNumber, ReadsLikeStrtoll) {
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
-  struct Row { const char* name; const char* text; int64_t hex; int64_t decimal; };
+  struct Row { const char* name; const char* text; int64_t hex; };
   const Row rows[] = {
-      {"plain", "8086", 0x8086, 8086},
-      {"digits end at a non-digit", "12ab  name", 0x12AB, 12},
-      {"white space and sign", " \t-10", -0x10, -10},
-      {"0x prefix", "0x1f", 0x1F, 0},
-      {"0x without digit is 0", "0xg", 0, 0},
-      {"no digits", "xyz", 0, 0},
-      {"empty", "", 0, 0},
-      {"saturates upwards", "99999999999999999999", kMax, kMax},
-      {"saturates downwards", "-99999999999999999999", kMin, kMin},
-      {"smallest value", "-8000000000000000", kMin, -8000000000000000},
+      {"plain", "8086", 0x8086},
+      {"digits end at a non-digit", "12ab  name", 0x12AB},
+      {"white space and sign", " \t-10", -0x10},
+      {"0x prefix", "0x1f", 0x1F},
+      {"0x without digit is 0", "0xg", 0},
+      {"no digits", "xyz", 0},
+      {"empty", "", 0},
+      {"saturates upwards", "99999999999999999999", kMax},
+      {"saturates downwards", "-99999999999999999999", kMin},
+      {"smallest value", "-8000000000000000", kMin},
   };
-  for (const auto& r : rows) {
-    EXPECT_EQ(leadingHexNumber(r.text), r.hex) << r.name;
-    EXPECT_EQ(leadingDecimalNumber(r.text), r.decimal) << r.name;
-  }
+  for (const auto& r : rows) EXPECT_EQ(leadingHexNumber(r.text), r.hex) << r.name;
 }
 
 }  // namespace
