@@ -15,13 +15,14 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 
 namespace detail {
 
-int64_t leadingNumber(std::string_view text, unsigned base) {
+int64_t leadingHexNumberInAnyForm(std::string_view text) {
+  constexpr unsigned base = 16;
   size_t i = 0;
   while (i < text.size() && isSpace(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   // A "0x" counts only when a hexadecimal digit follows; "0xg" reads as the number 0.
-  if (base == 16 && i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+  if (i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
       hexDigitValue(text[i + 2]) < 16)
     i += 2;
 

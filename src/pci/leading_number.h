@@ -15,7 +15,8 @@ namespace tvx::pci {
 
 namespace detail {
 
-[[nodiscard]] int64_t leadingNumber(std::string_view text, unsigned base);
+// Any text, with white space, a sign or "0x" before the digits and any number of them.
+[[nodiscard]] int64_t leadingHexNumberInAnyForm(std::string_view text);
 
 // The value of each byte as a digit, 255 for none: a table, as this runs for every line of a
 // database of tens of thousands of lines.
@@ -44,7 +45,7 @@ inline unsigned hexDigitValue(char c) { return kDigitValues[static_cast<unsigned
       value = value * 16 + d;
     if (i < kSafeDigits) return static_cast<int64_t>(value);
   }
-  return detail::leadingNumber(text, 16);
+  return detail::leadingHexNumberInAnyForm(text);
 }
 // The numbers of a "pcidebug" text such as "2:0:0" or "2:0:0(2:2)": every ":" and "(" separates
 // two of them; a piece without a leading decimal number (integerValueOfText) gives 0. A pciDevice's bus and the EFI
