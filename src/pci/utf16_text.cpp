@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "foundation/utf8.h"
+
 namespace tvx::efi {
 
 namespace {
@@ -55,10 +57,7 @@ std::string utf8FromUtf16le(std::span<const uint8_t> bytes) {
     U16_NEXT(units.data(), i, length, c);
     // A lone surrogate has no UTF-8 form.
     if (U_IS_SURROGATE(c)) c = kReplacement;
-    uint8_t buffer[U8_MAX_LENGTH];
-    int32_t n = 0;
-    U8_APPEND_UNSAFE(buffer, n, c);
-    text.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(n));
+    tvx::utf8::appendCodePoint(text, static_cast<char32_t>(c));
   }
   return text;
 }
