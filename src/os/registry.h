@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "os/mach_types.h"
+
 namespace tvx::os {
 
-using kern_return_t = int32_t;
 using IOReturn = kern_return_t;
-using mach_port_t = uint32_t;
 using io_object_t = uint32_t;
 using io_registry_entry_t = io_object_t;
 using io_service_t = io_object_t;

@@ -5,12 +5,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "os/mach_types.h"
+
 namespace tvx::os {
 
-using kern_return_t = int32_t;
-using mach_port_t = uint32_t;
-using natural_t = uint32_t;
-using integer_t = int32_t;
 using host_t = mach_port_t;
 using host_flavor_t = integer_t;
 using host_info_t = integer_t*;
