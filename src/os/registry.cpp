@@ -92,7 +92,7 @@ kern_return_t IORegistryEntryCreateCFProperties(io_registry_entry_t entry, std::
   if (auto status = faults::check(Call::IORegistryEntryCreateCFProperties)) return *status;
   auto at = liveEntry(entry);
   if (!at || !properties) return kIOReturnBadArgument;
-  *properties = std::make_shared<Dictionary>(at->entry().properties);
+  *properties = std::make_shared<Dictionary>(at->entry().currentProperties());
   return kIOReturnSuccess;
 }
 
@@ -101,7 +101,9 @@ std::optional<Value> IORegistryEntryCreateCFProperty(io_registry_entry_t entry, 
   if (faults::check(Call::IORegistryEntryCreateCFProperty)) return std::nullopt;
   auto at = liveEntry(entry);
   if (!at) return std::nullopt;
-  const Value* value = lookup(&at->entry().properties, key);
+  const RegistryEntry& e = at->entry();
+  const Dictionary now = e.propertyReader ? e.propertyReader() : Dictionary{};
+  const Value* value = lookup(e.propertyReader ? &now : &e.properties, key);
   if (!value) return std::nullopt;
   return *value;
 }

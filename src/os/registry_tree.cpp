@@ -149,7 +149,7 @@ RegistryBuilder::EntryRef RegistryBuilder::add(EntryRef parent, std::string clas
 
   auto ref = static_cast<EntryRef>(entries.size());
   Registry::Node node;
-  node.entry = RegistryEntry{std::move(className), std::move(name), std::move(location), 0, std::move(properties)};
+  node.entry = RegistryEntry{std::move(className), std::move(name), std::move(location), 0, std::move(properties), {}};
   entries.push_back(std::move(node));
   if (entryID) setEntryID(ref, *entryID);
   attach(parent, ref, plane);
@@ -197,6 +197,11 @@ void RegistryBuilder::link(EntryRef parent, EntryRef child, Plane plane) {
 void RegistryBuilder::setProperty(EntryRef entry, std::string key, Value value) {
   requireEntry(registry_->entries_.size(), entry);
   registry_->entries_[entry].entry.properties.insert_or_assign(std::move(key), std::move(value));
+}
+
+void RegistryBuilder::setPropertyReader(EntryRef entry, std::function<Dictionary()> reader) {
+  requireEntry(registry_->entries_.size(), entry);
+  registry_->entries_[entry].entry.propertyReader = std::move(reader);
 }
 
 bool RegistryBuilder::hasProperty(EntryRef entry, std::string_view key) const {

@@ -6,6 +6,7 @@
 #include <tarvex/values.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,10 @@ class RegistryBuilder {
   // it once, below that first parent. A link that would make a loop is refused.
   void link(EntryRef parent, EntryRef child, Plane plane);
   void setProperty(EntryRef entry, std::string key, Value value);
+  // Makes the entry's properties be read again on every properties request, for values that
+  // change while the machine runs (a battery's charge). The stored properties stay what matching
+  // and printing see.
+  void setPropertyReader(EntryRef entry, std::function<Dictionary()> reader);
   bool hasProperty(EntryRef entry, std::string_view key) const;
   // Teaches the class hierarchy a class it does not know, with its direct superclass.
   void addClass(std::string className, std::string superclass);
@@ -71,6 +76,11 @@ struct RegistryEntry {
   std::optional<std::string> location;
   uint64_t entryID = 0;
   Dictionary properties;
+  // Reads the properties as they are now; unset for entries whose properties never change.
+  std::function<Dictionary()> propertyReader;
+
+  // What a properties request answers: the reader's values, else the stored ones.
+  Dictionary currentProperties() const { return propertyReader ? propertyReader() : properties; }
 };
 
 // A built registry: read-only, so any number of threads may read it at once.

@@ -44,30 +44,44 @@ bool isExternalSupply(std::string_view type) {
   return type == "Mains" || type.starts_with("USB") || type == "Wireless";
 }
 
-}  // namespace
-
-void addPowerSupplyEntries(BuildContext& context) {
-  const SysfsTree& tree = context.tree;
-  auto classDir = tree.resolve("sys/class/power_supply");
-  if (!classDir) return;
-
-  std::vector<std::string> batteries;
+struct PowerSupplies {
+  std::vector<std::string> batteries;  // their canonical directories
   std::optional<bool> externalConnected;
+};
+
+PowerSupplies scanPowerSupplies(const SysfsTree& tree) {
+  PowerSupplies found;
+  auto classDir = tree.resolve("sys/class/power_supply");
+  if (!classDir) return found;
   for (const auto& name : tree.list(*classDir)) {
     auto dir = tree.resolveBelow(*classDir, name);
     if (!dir) continue;
     auto type = textAttribute(tree, *dir, "type");
     if (!type) continue;
     if (*type == "Battery" && textAttribute(tree, *dir, "scope") != "Device") {
-      batteries.push_back(*dir);
+      found.batteries.push_back(*dir);
     } else if (isExternalSupply(*type)) {
       auto online = decimalAttribute(tree, *dir, "online");
-      if (online) externalConnected = externalConnected.value_or(false) || *online != 0;
+      if (online) found.externalConnected = found.externalConnected.value_or(false) || *online != 0;
     }
   }
-  for (const auto& dir : batteries)
-    context.builder.add(context.platformEntry, "AppleSmartBattery", "AppleSmartBattery",
-                        batteryProperties(readBattery(tree, dir), externalConnected));
+  return found;
+}
+
+}  // namespace
+
+void addPowerSupplyEntries(BuildContext& context) {
+  const PowerSupplies supplies = scanPowerSupplies(context.tree);
+  // Charge, voltage, current and the mains state change while the machine runs: the entry reads
+  // them again whenever its properties are asked for, as a refreshed battery report does.
+  auto tree = std::make_shared<const SysfsTree>(context.tree);
+  for (const auto& dir : supplies.batteries) {
+    auto entry = context.builder.add(context.platformEntry, "AppleSmartBattery", "AppleSmartBattery",
+                                     batteryProperties(readBattery(*tree, dir), supplies.externalConnected));
+    context.builder.setPropertyReader(entry, [tree, dir] {
+      return batteryProperties(readBattery(*tree, dir), scanPowerSupplies(*tree).externalConnected);
+    });
+  }
 }
 
 }  // namespace tvx::os::linux_sysfs

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "os/registry.h"
 #include "pci/graphics_report.h"
 #include "registry_fixture.h"
@@ -16,6 +22,8 @@
 
 namespace tvx::os::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Master port 0: each report opens its own.
 class ReportsOnLaptopTest : public ::testing::Test {
@@ -62,6 +70,34 @@ TEST_F(ReportsOnLaptopTest, BatteryReport) {
   ASSERT_TRUE(report->manufactureDate());
   EXPECT_EQ(report->manufactureDate()->secondsSince1970, 1426032000.0);  // 2015-03-11T00:00:00Z
   EXPECT_EQ(report->model(), "bq20z451");
+}
+
+// A battery report refreshed on a live machine sees what the power supply reports now; the
+// identity read at creation stays.
+TEST(BatteryRefreshOnLinuxTest, UpdateReadsTheChangedSupplyFiles) {
+  tvx::testing::ScopedTimeZone utc{"UTC0"};
+  const fs::path machine = fs::temp_directory_path() / ("tarvex-refresh-" + std::to_string(::getpid()));
+  fs::copy(linuxFixture("laptop-battery-intel-gpu"), machine, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  const fs::path battery = machine / "sys/devices/LNXSYSTM:00/LNXSYBUS:00/PNP0C0A:00/power_supply/BAT0";
+  auto source = std::make_shared<Source>();
+  source->setRegistry(buildLinuxRegistry(machine));
+  tvx::testing::ScopedSource guard(source);
+
+  auto report = TarvexBatteryReport::initWithMasterPort(0, nullptr);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(int64Of(report->currentCapacity()), 4500);
+  EXPECT_FALSE(report->isCharging());
+
+  std::ofstream(battery / "charge_now") << "4800000\n";
+  std::ofstream(battery / "status") << "Charging\n";
+  std::ofstream(battery / "serial_number") << "REPLACED\n";
+  report->update();
+
+  EXPECT_EQ(int64Of(report->currentCapacity()), 4800);
+  EXPECT_TRUE(report->isCharging());
+  EXPECT_EQ(report->serial(), "D86FAKE00001");  // read once, at creation
+  report.reset();
+  fs::remove_all(machine);
 }
 
 // One graphics record per adapter, its ports counted from the connectors, whatever class the
