@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Peak memory of the tool on a snapshot whose ioreg.txt holds many tiny entries (one short
+# property each, the densest text a dump can be), as a multiple of the file's size: loading alone
+# (`pci`, which lists nothing here), the tree's text and the tree's JSON. The process's own
+# baseline (`--version`) is taken off first. Sizes grow tenfold, so a ratio that stays flat shows
+# memory growing linearly with the file.
+#   bench/ioreg_memory.sh [BUILD_DIR] [ENTRIES...]   (defaults: build, 10000 100000)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build}
+shift || true
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000)
+cmake --build "$dir" -j3 --target tarvex_cli >/dev/null
+tarvex=$(readlink -f "$dir/tools/tarvex/tarvex")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The tool may end with status 1 (nothing to list); the peak is still what it took.
+peak_kib() { { /usr/bin/time -f %M "$@" 2>&1 >/dev/null || true; } | tail -n 1; }
+baseline=$(peak_kib "$tarvex" --version)
+
+for entries in "${sizes[@]}"; do
+  mkdir -p "$work/$entries"
+  awk -v n="$entries" 'BEGIN {
+    print "+-o Root  <class IORegistryEntry, id 0x100000100, retain 10>"
+    print "  {\n  }\n  "
+    for (i = 0; i < n; i++) {
+      printf "  +-o E%d  <class IOService, id 0x1%08x, registered, matched, active, busy 0 (0 ms), retain 5>\n", i, 4096 + i
+      print "  |   {\n  |     \"A\" = 1\n  |   }\n  |   "
+    }
+  }' >"$work/$entries/ioreg.txt"
+  bytes=$(stat -c %s "$work/$entries/ioreg.txt")
+  printf '%8d entries, %6.1f MB:' "$entries" "$(echo "$bytes / 1000000" | bc -l)"
+  for command in pci ioreg "--json ioreg"; do
+    # shellcheck disable=SC2086 # the command's words are meant to split
+    kib=$(peak_kib "$tarvex" --snapshot "$work/$entries" $command)
+    printf '  %s %.2fx' "${command// /}" "$(echo "($kib - $baseline) * 1024 / $bytes" | bc -l)"
+  done
+  echo
+done
