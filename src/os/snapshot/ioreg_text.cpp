@@ -35,7 +35,7 @@ namespace {
 struct Header {
   std::string name;
   std::optional<std::string> location;
-  std::vector<std::string> classChain;  // the class first, as ParsedEntry keeps it
+  std::string classChain;  // as the line gives it: the top class first, the entry's own last
   std::optional<uint64_t> entryID;
   bool cut = false;  // the line ended before its closing '>'
 };
@@ -65,11 +65,10 @@ Result<Header> parseHeader(std::string_view text) {
     inner = comma == std::string_view::npos ? std::string_view() : inner.substr(comma + 2);
     if (field.starts_with("class ")) {
       // `ioreg -i` names the superclasses too, the root class first and the entry's own last.
-      for (std::string_view name : tvx::split(field.substr(6), ":")) {
-        if (name.empty()) return Refusal{"an empty class name in the entry line's class chain"};
-        h.classChain.emplace_back(name);
-      }
-      std::reverse(h.classChain.begin(), h.classChain.end());
+      const std::string_view chain = field.substr(6);
+      if (chain.empty() || chain.front() == ':' || chain.back() == ':' || chain.find("::") != std::string_view::npos)
+        return Refusal{"an empty class name in the entry line's class chain"};
+      h.classChain = std::string(chain);
     } else if (field.starts_with("id 0x")) {
       const auto id = tvx::wholeNumber<uint64_t>(field.substr(5), 16);
       if (!id) return Refusal{"malformed entry id"};

@@ -29,9 +29,7 @@ Number dumpNumber(uint64_t bits) {
 
 namespace {
 
-bool isDumpRoot(const ParsedEntry& e) {
-  return e.name == "Root" && !e.classChain.empty() && e.classChain.front() == "IORegistryEntry";
-}
+bool isDumpRoot(const ParsedEntry& e) { return e.name == "Root" && e.className() == "IORegistryEntry"; }
 
 std::string describe(const ParsedEntry& e) {
   std::string s = "entry \"" + e.name + "\"";
@@ -41,22 +39,38 @@ std::string describe(const ParsedEntry& e) {
 
 }  // namespace
 
+std::string_view ParsedEntry::className() const {
+  const size_t colon = classChain.rfind(':');
+  return colon == std::string::npos ? std::string_view(classChain) : std::string_view(classChain).substr(colon + 1);
+}
+
+namespace {
+
+size_t namesIn(const std::string& chain) {
+  return 1 + static_cast<size_t>(std::count(chain.begin(), chain.end(), ':'));
+}
+
+}  // namespace
+
 void mergeClassChains(ParsedTree& tree, const ParsedTree& chains) {
-  std::unordered_map<uint64_t, const std::vector<std::string>*> byID;
+  std::unordered_map<uint64_t, const ParsedEntry*> byID;
   for (const ParsedEntry& e : chains.entries)
-    if (e.entryID && e.classChain.size() > 1) byID.emplace(*e.entryID, &e.classChain);
+    if (e.entryID && namesIn(e.classChain) > 1) byID.emplace(*e.entryID, &e);
   for (ParsedEntry& e : tree.entries) {
-    if (!e.entryID || e.classChain.empty()) continue;
+    if (!e.entryID) continue;
     auto it = byID.find(*e.entryID);
     // The same ID with another class is another entry (a capture of another boot): left alone.
-    if (it == byID.end() || it->second->front() != e.classChain.front()) continue;
-    if (it->second->size() > e.classChain.size()) e.classChain = *it->second;
+    if (it == byID.end() || it->second->className() != e.className()) continue;
+    if (namesIn(it->second->classChain) > namesIn(e.classChain)) e.classChain = it->second->classChain;
   }
 }
 
 Result<void> installPlane(RegistryBuilder& builder, ParsedTree tree, Plane plane) {
-  for (ParsedEntry& e : tree.entries)
-    for (size_t i = 0; i + 1 < e.classChain.size(); ++i) builder.addClass(e.classChain[i], e.classChain[i + 1]);
+  // Each class with its superclass, from the entry's own class up.
+  for (const ParsedEntry& e : tree.entries) {
+    const auto names = tvx::split(e.classChain, ":");
+    for (size_t i = names.size(); i-- > 1;) builder.addClass(std::string(names[i]), std::string(names[i - 1]));
+  }
 
   struct Pending {
     size_t index;
@@ -94,8 +108,8 @@ Result<void> installPlane(RegistryBuilder& builder, ParsedTree tree, Plane plane
         for (auto& [key, value] : e.properties)
           if (!builder.hasProperty(ref, key)) builder.setProperty(ref, key, std::move(value));
       } else {
-        ref = builder.add(parent, e.classChain.front(), e.name, std::move(e.properties), std::move(e.location), plane,
-                          e.entryID);
+        ref = builder.add(parent, std::string(e.className()), e.name, std::move(e.properties), std::move(e.location),
+                          plane, e.entryID);
       }
     } catch (const std::exception& failure) {
       return Refusal{describe(e) + ": " + failure.what()};

@@ -121,9 +121,9 @@ TEST(IoregTextTreeTest, ReadsEntriesWithTheirDepthClassAndProperties) {
   EXPECT_EQ(t.entries[1].children, (std::vector<size_t>{2, 4}));
   EXPECT_EQ(t.entries[2].name, "PCI0");
   EXPECT_EQ(t.entries[2].location, "0");
-  EXPECT_EQ(t.entries[2].classChain,
-            (std::vector<std::string>{"AppleACPIPCI", "IOPCIBridge", "IOService", "IORegistryEntry"}))
-      << "ioreg -i prints the root class first and the entry's own class last";
+  EXPECT_EQ(t.entries[2].classChain, "IORegistryEntry:IOService:IOPCIBridge:AppleACPIPCI");
+  EXPECT_EQ(t.entries[2].className(), "AppleACPIPCI")
+      << "ioreg -i prints the root class first and the entry's own last";
   EXPECT_EQ(t.entries[3].entryID, 0x100000130u);
   EXPECT_EQ(t.entries[3].properties.at("vendor-id"), Value(le32Data(0x8086)));
   EXPECT_TRUE(t.entries[4].properties.empty());
@@ -206,8 +206,7 @@ TEST(IoregTextTreeTest, ReadsTheFormsRealDumpsHold) {
   ASSERT_TRUE(r.ok()) << r.refusal().describe();
   const auto& t = *r;
   ASSERT_EQ(t.entries.size(), 9u);
-  EXPECT_EQ(t.entries[1].classChain,
-            (std::vector<std::string>{"IOPlatformExpertDevice", "IOService", "IORegistryEntry"}));
+  EXPECT_EQ(t.entries[1].classChain, "IORegistryEntry:IOService:IOPlatformExpertDevice");
   EXPECT_EQ(t.entries[1].properties.at("blob").asData()->size(), longHex.size() / 2);
   const auto& wlan = t.entries[2].properties;
   EXPECT_EQ(wlan.at("HardwareVersion"), Value("vendorid: 0x14e4\ndeviceid: 0x4321\n"));
