@@ -121,16 +121,47 @@ Result<void> installPlane(RegistryBuilder& builder, ParsedTree tree, Plane plane
   return {};
 }
 
-Result<ParsedTree> parseIoregDump(std::string_view bytes) {
+namespace {
+
+// What a dump's first bytes say, past the blank lines before them: false while too few are known.
+constexpr size_t kFormatMarkBytes = 6;  // "bplist"
+bool startsAsPlist(std::string_view bytes) {
   const std::string_view content = tvx::trimStart(bytes, tvx::kBlanksAndLineEnds);
-  const bool plist = content.starts_with("bplist") || content.starts_with('<');
-  return plist ? parseIoregPlist(bytes) : parseIoregText(bytes);
+  return content.starts_with("bplist") || content.starts_with('<');
+}
+
+}  // namespace
+
+Result<ParsedTree> parseIoregDump(std::string_view bytes) {
+  return startsAsPlist(bytes) ? parseIoregPlist(bytes) : parseIoregText(bytes);
+}
+
+Result<ParsedTree> parseIoregDump(FileReader& file) {
+  constexpr size_t kPieceBytes = size_t{1} << 16;
+  std::string start;
+  for (bool more = true; more && tvx::trimStart(start, tvx::kBlanksAndLineEnds).size() < kFormatMarkBytes;) {
+    auto read = file.appendTo(start, kPieceBytes);
+    if (!read.ok()) return std::move(read).refusal();
+    more = *read;
+  }
+  if (startsAsPlist(start)) {
+    if (auto rest = file.appendRest(start); !rest.ok()) return std::move(rest).refusal();
+    return parseIoregPlist(start);
+  }
+  bool first = true;
+  return parseIoregText([&](std::string& bytes) -> Result<bool> {
+    if (!first) return file.appendTo(bytes, kPieceBytes);
+    first = false;
+    bytes += start;
+    std::string().swap(start);
+    return true;
+  });
 }
 
 namespace {
 
-Result<ParsedTree> readDump(const std::filesystem::path& file, const std::string& bytes) {
-  auto parsed = parseIoregDump(bytes);
+Result<ParsedTree> readDump(const std::filesystem::path& file, FileReader& reader) {
+  auto parsed = parseIoregDump(reader);
   if (!parsed.ok()) return std::move(parsed).refusal().inFile(file.string());
   return parsed;
 }
@@ -149,20 +180,20 @@ Result<std::optional<PlaneDump>> readPlane(const std::filesystem::path& folder, 
                                            std::vector<Refusal>* warnings) {
   const auto plist = folder / (std::string(stem) + ".plist");
   const auto text = folder / (std::string(stem) + ".txt");
-  auto plistBytes = readSnapshotFile(plist);
-  if (!plistBytes.ok()) return std::move(plistBytes).refusal();
-  auto textBytes = readSnapshotFile(text);
-  if (!textBytes.ok()) return std::move(textBytes).refusal();
-  const bool hasPlist = plistBytes->has_value(), hasText = textBytes->has_value();
+  auto plistFile = openSnapshotFile(plist);
+  if (!plistFile.ok()) return std::move(plistFile).refusal();
+  auto textFile = openSnapshotFile(text);
+  if (!textFile.ok()) return std::move(textFile).refusal();
+  const bool hasPlist = plistFile->has_value(), hasText = textFile->has_value();
   if (!hasPlist && !hasText) return std::optional<PlaneDump>();
   PlaneDump dump{{}, hasPlist ? plist : text};
-  auto tree = readDump(dump.file, hasPlist ? **plistBytes : **textBytes);
+  auto tree = readDump(dump.file, hasPlist ? **plistFile : **textFile);
   if (!tree.ok()) return std::move(tree).refusal();
   dump.tree = std::move(*tree);
   if (warnings)
     for (Refusal& warning : dump.tree.warnings) warnings->push_back(std::move(warning).inFile(dump.file.string()));
   if (hasPlist && hasText) {
-    auto chains = readDump(text, **textBytes);
+    auto chains = readDump(text, **textFile);
     if (!chains.ok()) return std::move(chains).refusal();
     mergeClassChains(dump.tree, *chains);
   }

@@ -19,6 +19,7 @@
 
 #include "foundation/result.h"
 #include "foundation/segmented_vector.h"
+#include "os/process_environment.h"
 #include "os/registry_tree.h"
 
 namespace tvx::os::snapshot {
@@ -38,6 +39,7 @@ struct ParsedEntry {
 
   // The entry's own class: the chain's last name.
   std::string_view className() const;
+  friend bool operator==(const ParsedEntry&, const ParsedEntry&) = default;
 };
 
 struct ParsedTree {
@@ -76,6 +78,9 @@ void mergeClassChains(ParsedTree& tree, const ParsedTree& chains);
 // The dump's tree whatever its format: a plist (XML or binary, from `ioreg -a`) or the text of
 // `ioreg -l`, told apart by their first bytes.
 [[nodiscard]] Result<ParsedTree> parseIoregDump(std::string_view bytes);
+// The same, read from an open file: a text a piece at a time, so that only the tree read from it
+// stands in memory, and a plist whole, as its reader needs it.
+[[nodiscard]] Result<ParsedTree> parseIoregDump(FileReader& file);
 
 // The folder's registry; nullptr when the folder holds no registry dump (the registry then
 // behaves as absent). A plane with both forms is read from the plist, with the text's class
