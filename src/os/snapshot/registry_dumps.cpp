@@ -72,21 +72,30 @@ Result<void> installPlane(RegistryBuilder& builder, ParsedTree tree, Plane plane
     for (size_t i = names.size(); i-- > 1;) builder.addClass(std::string(names[i]), std::string(names[i - 1]));
   }
 
-  struct Pending {
-    size_t index;
+  // The walk goes down one entry's children at a time, each list taken over from its entry, so
+  // that what it holds is the path to the entry being installed, not every entry waiting.
+  struct Level {
+    std::vector<size_t> children;
+    size_t next = 0;
     RegistryBuilder::EntryRef parent;
   };
-  std::vector<Pending> stack;
-  for (auto it = tree.tops.rbegin(); it != tree.tops.rend(); ++it) stack.push_back({*it, builder.root()});
+  std::vector<Level> levels;
+  levels.push_back({std::move(tree.tops), 0, builder.root()});
   // The entries installed so far, and how many from the front are handed back: a dump lists its
   // entries in the order this walk visits them, so each is released right after its install.
   std::vector<bool> installed(tree.entries.size());
   size_t released = 0;
 
-  while (!stack.empty()) {
-    auto [index, parent] = stack.back();
-    stack.pop_back();
-    if (index < released || index >= installed.size()) return Refusal{"an entry listed twice in its dump"};
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.children.size()) {
+      levels.pop_back();
+      continue;
+    }
+    const size_t index = level.children[level.next++];
+    const RegistryBuilder::EntryRef parent = level.parent;
+    if (index < released || index >= installed.size() || installed[index])
+      return Refusal{"an entry listed twice in its dump"};
     ParsedEntry& e = tree.entries[index - released];
     RegistryBuilder::EntryRef ref;
     try {
@@ -114,9 +123,10 @@ Result<void> installPlane(RegistryBuilder& builder, ParsedTree tree, Plane plane
     } catch (const std::exception& failure) {
       return Refusal{describe(e) + ": " + failure.what()};
     }
-    for (auto it = e.children.rbegin(); it != e.children.rend(); ++it) stack.push_back({*it, ref});
+    std::vector<size_t> children = std::move(e.children);
     installed[index] = true;
     for (; released < installed.size() && installed[released]; ++released) tree.entries.pop_front();
+    if (!children.empty()) levels.push_back({std::move(children), 0, ref});
   }
   return {};
 }
