@@ -223,6 +223,7 @@ TEST(SnapshotRegistryTest, ClassChainsOfTheTextGoOntoThePlistsEntriesByID) {
   text.entries = {{"OSObject:IORegistryEntry", "Root", {}, 0x100000100, {}, {1, 2}},
                   {wifiChain, "en0", {}, 0x100000500, {}, {}},
                   {"OSObject:IORegistryEntry:IOService:OtherDriver", "driver", {}, 0x100000600, {}, {}}};
+  plist.tops = {0};
   mergeClassChains(plist, text);
   EXPECT_EQ(plist.entries[1].classChain, wifiChain);
   EXPECT_EQ(plist.entries[2].classChain, "AcmeDriver");
