@@ -56,7 +56,7 @@ void expectSameRegistry(const Registry& a, const Registry& b) {
     EXPECT_EQ(ea.name, eb.name);
     EXPECT_EQ(ea.location, eb.location) << ea.name;
     EXPECT_EQ(a.classChain(ea.className), b.classChain(eb.className)) << ea.name;
-    EXPECT_EQ(ea.properties, eb.properties) << ea.name;
+    EXPECT_EQ(ea.properties(), eb.properties()) << ea.name;
     for (Plane plane : {Plane::Service, Plane::DeviceTree}) {
       EXPECT_EQ(a.inPlane(ref, plane), b.inPlane(*other, plane)) << ea.name;
       EXPECT_EQ(idOf(a, a.parent(ref, plane)), idOf(b, b.parent(*other, plane))) << ea.name;

@@ -132,7 +132,7 @@ TEST_F(ScratchSnapshotTest, ABrokenDumpLoadsNothingAndNamesFileAndLine) {
   std::vector<Refusal> warnings;
   auto redacted = loadSnapshot(folder, &warnings);
   ASSERT_TRUE(redacted.ok()) << redacted.refusal().describe();
-  EXPECT_EQ((*redacted)->registry()->entry(0).properties, (Dictionary{{"j", Number::sint32(2)}}));
+  EXPECT_EQ((*redacted)->registry()->entry(0).properties(), (Dictionary{{"j", Number::sint32(2)}}));
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].describe().find("ioreg.txt: line 3: column 14: "), std::string::npos) << warnings[0].describe();
 }
