@@ -75,7 +75,8 @@ class SegmentedVector {
     ++size_;
     return *at;
   }
-  void push_back(T value) { emplace_back(std::move(value)); }
+  void push_back(const T& value) { emplace_back(value); }
+  void push_back(T&& value) { emplace_back(std::move(value)); }
 
   // Drops the first element; its chunk goes back once the chunk holds no element any more.
   void pop_front() {

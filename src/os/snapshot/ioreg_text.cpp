@@ -93,7 +93,7 @@ size_t contentStart(std::string_view line) {
 // Into a tree of the whole dump.
 class TreeSink {
  public:
-  Result<bool> enter(size_t depth, ParsedEntry entry) {
+  Result<bool> enter(size_t depth, ParsedEntry&& entry) {
     const size_t index = tree.entries.size();
     const std::optional<uint64_t> id = entry.entryID;
     tree.entries.push_back(std::move(entry));
@@ -109,7 +109,7 @@ class TreeSink {
     firstPrintings_.insert(static_cast<EntryIdIndex::Ref>(index), idOf);
     return false;
   }
-  void property(std::string key, Value value) {
+  void property(std::string&& key, Value&& value) {
     tree.entries.back().properties.insert_or_assign(std::move(key), std::move(value));
   }
   Result<void> end() { return {}; }
@@ -127,14 +127,14 @@ class InstallSink {
  public:
   explicit InstallSink(PlaneInstaller& installer) : installer_(installer) {}
 
-  Result<bool> enter(size_t depth, ParsedEntry entry) {
+  Result<bool> enter(size_t depth, ParsedEntry&& entry) {
     if (auto flushed = flush(); !flushed.ok()) return std::move(flushed).refusal();
     path_.resize(depth);
     const bool printedBefore = entry.entryID && installer_.placed(*entry.entryID);
     pending_ = std::move(entry);
     return printedBefore;
   }
-  void property(std::string key, Value value) {
+  void property(std::string&& key, Value&& value) {
     pending_->properties.insert_or_assign(std::move(key), std::move(value));
   }
   Result<void> end() { return flush(); }
