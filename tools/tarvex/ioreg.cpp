@@ -5,7 +5,7 @@
 #include <tarvex/registry_view.h>
 
 #include <memory>
-#include <sstream>
+#include <ostream>
 #include <string>
 
 #include "cli.h"
@@ -16,24 +16,20 @@ namespace tarvex_cli {
 
 namespace {
 
-// {"plane": "IOService", "entries": [{"id", "name", "location", "class", "parentID",
-// "properties"}, ...]} in registry order; absent values are null.
-nlohmann::json ioregJson(const tvx::RegistryView& view, const std::string& planeName) {
-  nlohmann::json entries = nlohmann::json::array();
-  for (const auto& entry : view.entries()) entries.push_back(ioregEntryJson(entry));
-  return {{"plane", planeName}, {"entries", std::move(entries)}};
-}
-
 ReportOutput ioregOutput(const std::string& planeName, const IoregSelection& selection) {
   const auto view = tvx::RegistryView::current(*tvx::registryPlaneNamed(planeName));
   if (!view) return refusedReport("this machine has no device registry to show", 1);
   if (selection.active()) return selectedIoregOutput(*view, planeName, selection);
-  return viewedReport([view, planeName] { return ioregJson(*view, planeName); },
-                      [view] {
-                        std::ostringstream text;
-                        tvx::writeRegistryText(text, *view);
-                        return text.str();
-                      });
+  return viewedReport(
+      [view, planeName](JsonStream& json) {
+        writeIoregJson(json, planeName, [&view](JsonStream& entries) {
+          for (const auto& entry : view->entries()) {
+            if (!entries.good()) return;
+            entries.value(ioregEntryJson(entry));
+          }
+        });
+      },
+      [view](std::ostream& text) { tvx::writeRegistryText(text, *view); });
 }
 
 }  // namespace
