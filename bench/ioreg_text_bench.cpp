@@ -7,6 +7,8 @@
 // lines; a few entries are printed again below further parents. With the shared samples folder
 // present, its real capture is read as well.
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <malloc.h>
 
 #include <cstdlib>
@@ -137,10 +139,27 @@ const std::string& generatedDump() {
   return dump;
 }
 
+// The text handed over as a snapshot's file is read: 64 KB at a time.
+tvx::Result<tvx::os::snapshot::ParsedTree> parseInPieces(const std::string& text) {
+  size_t at = 0;
+  return tvx::os::snapshot::parseIoregText([&](std::string& bytes) -> tvx::Result<bool> {
+    if (at == text.size()) return false;
+    const size_t n = std::min(text.size() - at, size_t{1} << 16);
+    bytes.append(text, at, n);
+    at += n;
+    return true;
+  });
+}
+
+tvx::Result<tvx::os::snapshot::ParsedTree> parseWhole(const std::string& text) {
+  return tvx::os::snapshot::parseIoregText(text);
+}
+
 // Reads the text again and again; the trees are freed outside the timing, as what the reader
 // costs is the making of the tree.
-void readText(benchmark::State& state, const std::string& text) {
-  auto once = tvx::os::snapshot::parseIoregText(text);
+template <class Parse>
+void readText(benchmark::State& state, const std::string& text, Parse parse) {
+  auto once = parse(text);
   if (!once.ok()) {
     state.SkipWithError(once.refusal().describe().c_str());
     return;
@@ -148,11 +167,11 @@ void readText(benchmark::State& state, const std::string& text) {
   once = tvx::Refusal{"freed"};
   const size_t before = liveBytes;
   peakBytes = liveBytes;
-  { auto measured = tvx::os::snapshot::parseIoregText(text); }
+  { auto measured = parse(text); }
   state.counters["peak_per_byte"] = static_cast<double>(peakBytes - before) / static_cast<double>(text.size());
 
   for (auto _ : state) {
-    auto tree = tvx::os::snapshot::parseIoregText(text);
+    auto tree = parse(text);
     benchmark::DoNotOptimize(tree.ok());
     state.PauseTiming();
     tree = tvx::Refusal{"freed"};
@@ -161,8 +180,10 @@ void readText(benchmark::State& state, const std::string& text) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void BM_ReadGeneratedDump(benchmark::State& state) { readText(state, generatedDump()); }
+void BM_ReadGeneratedDump(benchmark::State& state) { readText(state, generatedDump(), parseWhole); }
 BENCHMARK(BM_ReadGeneratedDump)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+void BM_ReadGeneratedDumpInPieces(benchmark::State& state) { readText(state, generatedDump(), parseInPieces); }
+BENCHMARK(BM_ReadGeneratedDumpInPieces)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_ReadRealCapture(benchmark::State& state) {
   const std::filesystem::path file =
@@ -174,7 +195,7 @@ void BM_ReadRealCapture(benchmark::State& state) {
                             .c_str());
     return;
   }
-  readText(state, **text);
+  readText(state, **text, parseWhole);
 }
 BENCHMARK(BM_ReadRealCapture)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -134,11 +134,11 @@ Refusal tooLarge(const std::filesystem::path& path, std::uintmax_t maxBytes) {
 
 }  // namespace
 
-Result<std::optional<std::string>> readFileIfPresent(const std::filesystem::path& path, const FileLimits& limits) {
+Result<std::optional<FileReader>> openFileIfPresent(const std::filesystem::path& path, const FileLimits& limits) {
   // O_NONBLOCK: opening a FIFO would otherwise wait for a writer that may never come.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (fd.get() < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
+    if (errno == ENOENT) return std::optional<FileReader>();
     return Refusal{std::strerror(errno), path.string()};
   }
   struct stat st {};
@@ -152,23 +152,46 @@ Result<std::optional<std::string>> readFileIfPresent(const std::filesystem::path
   }
   const auto size = static_cast<std::uintmax_t>(st.st_size);
   if (size > limits.maxBytes) return tooLarge(path, limits.maxBytes);
+  return std::optional<FileReader>(FileReader(std::move(fd), path, size, limits.maxBytes));
+}
 
-  // One byte more than the size told, so that a file that grew past the limit meanwhile is seen.
-  std::string bytes(static_cast<size_t>(size) + 1, '\0');
-  size_t got = 0;
+Result<bool> FileReader::appendTo(std::string& bytes, size_t most) {
+  const size_t at = bytes.size();
+  bytes.resize(at + most);
   for (;;) {
-    if (got == bytes.size()) {
-      if (got > limits.maxBytes) return tooLarge(path, limits.maxBytes);
-      bytes.resize(static_cast<size_t>(std::min<std::uintmax_t>(limits.maxBytes + 1, std::uintmax_t{got} * 2)));
-    }
-    const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+    const ssize_t n = ::read(fd_.get(), bytes.data() + at, most);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Refusal{std::string("read error: ") + std::strerror(errno), path.string()};
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
+    if (n < 0) {
+      bytes.resize(at);
+      return Refusal{std::string("read error: ") + std::strerror(errno), path_.string()};
+    }
+    bytes.resize(at + static_cast<size_t>(n));
+    read_ += static_cast<std::uintmax_t>(n);
+    if (read_ > maxBytes_) return tooLarge(path_, maxBytes_);
+    return n > 0;
   }
-  if (got > limits.maxBytes) return tooLarge(path, limits.maxBytes);
-  bytes.resize(got);
+}
+
+Result<void> FileReader::appendRest(std::string& bytes) {
+  // Room for one byte more than the size told, so that the end is seen without growing the
+  // bytes, and a file that grew meanwhile is seen too; it then gets as much room again each time.
+  const std::uintmax_t left = size_ > read_ ? size_ - read_ : 0;
+  bytes.reserve(bytes.size() + static_cast<size_t>(left) + 1);
+  for (;;) {
+    const size_t room =
+        bytes.capacity() > bytes.size() ? bytes.capacity() - bytes.size() : std::max(bytes.size(), size_t{1} << 16);
+    auto more = appendTo(bytes, room);
+    if (!more.ok()) return std::move(more).refusal();
+    if (!*more) return {};
+  }
+}
+
+Result<std::optional<std::string>> readFileIfPresent(const std::filesystem::path& path, const FileLimits& limits) {
+  auto file = openFileIfPresent(path, limits);
+  if (!file.ok()) return std::move(file).refusal();
+  if (!*file) return std::optional<std::string>();
+  std::string bytes;
+  if (auto read = (*file)->appendRest(bytes); !read.ok()) return std::move(read).refusal();
   return std::optional<std::string>(std::move(bytes));
 }
 

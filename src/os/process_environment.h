@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/result.h"
@@ -83,6 +84,8 @@ class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
   ~FileDescriptor();
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&&) = delete;
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   [[nodiscard]] int get() const { return fd_; }
@@ -96,9 +99,36 @@ struct FileLimits {
   std::optional<std::filesystem::path> within;  // when set, the file must lie in this folder once links are followed
 };
 
-// The file's bytes; absent (and not refused) when there is no file of that name; else a refusal
-// naming the file. The type and size are those of the file opened, not of a look taken before,
-// so that a file swapped meanwhile is seen for what it is.
+// A file opened and found fit to read, read a piece at a time, so that a large file need not
+// stand in memory whole while a parser goes through it.
+class FileReader {
+ public:
+  // Appends up to `most` bytes of what follows; false once the file has ended. Reading beyond
+  // the limit (a file that grew meanwhile) is refused.
+  [[nodiscard]] Result<bool> appendTo(std::string& bytes, size_t most);
+  // Appends all that is left, in one block the size of the file where it has not grown.
+  [[nodiscard]] Result<void> appendRest(std::string& bytes);
+  // The size the file had when it was opened.
+  std::uintmax_t size() const { return size_; }
+
+ private:
+  friend Result<std::optional<FileReader>> openFileIfPresent(const std::filesystem::path&, const FileLimits&);
+  FileReader(FileDescriptor fd, std::filesystem::path path, std::uintmax_t size, std::uintmax_t maxBytes)
+      : fd_(std::move(fd)), path_(std::move(path)), size_(size), maxBytes_(maxBytes) {}
+
+  FileDescriptor fd_;
+  std::filesystem::path path_;
+  std::uintmax_t size_;
+  std::uintmax_t maxBytes_;
+  std::uintmax_t read_ = 0;
+};
+
+// The file opened for reading; absent (and not refused) when there is no file of that name; else
+// a refusal naming the file. The type and size are those of the file opened, not of a look taken
+// before, so that a file swapped meanwhile is seen for what it is.
+[[nodiscard]] Result<std::optional<FileReader>> openFileIfPresent(const std::filesystem::path& path,
+                                                                  const FileLimits& limits);
+// The whole file, opened as openFileIfPresent opens it.
 [[nodiscard]] Result<std::optional<std::string>> readFileIfPresent(const std::filesystem::path& path,
                                                                    const FileLimits& limits);
 

@@ -299,7 +299,7 @@ kern_return_t IORegistryEntryCreateCFProperties(io_registry_entry_t entry, std::
   if (auto status = faults::check(Call::IORegistryEntryCreateCFProperties)) return *status;
   auto at = liveEntry(entry);
   if (!at || !properties) return kIOReturnBadArgument;
-  *properties = std::make_shared<Dictionary>(at->entry().currentProperties());
+  *properties = std::make_shared<Dictionary>(at->registry->currentProperties(at->ref));
   return kIOReturnSuccess;
 }
 
@@ -308,9 +308,9 @@ std::optional<Value> IORegistryEntryCreateCFProperty(io_registry_entry_t entry, 
   if (faults::check(Call::IORegistryEntryCreateCFProperty)) return std::nullopt;
   auto at = liveEntry(entry);
   if (!at) return std::nullopt;
-  const RegistryEntry& e = at->entry();
-  const Dictionary now = e.propertyReader ? e.propertyReader() : Dictionary{};
-  const Value* value = lookup(e.propertyReader ? &now : &e.properties, key);
+  const auto* reader = at->registry->propertyReader(at->ref);
+  const Dictionary now = reader ? (*reader)() : Dictionary{};
+  const Value* value = lookup(reader ? &now : &at->entry().properties, key);
   if (!value) return std::nullopt;
   return *value;
 }

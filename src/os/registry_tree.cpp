@@ -148,24 +148,40 @@ std::optional<std::string_view> builtinSuperclass(std::string_view className) {
 // --- Registry: reading ---------------------------------------------------------------------
 
 bool Registry::inPlane(EntryRef ref, Plane plane) const {
-  return ref < entries_.size() && entries_[ref].present[index(plane)];
+  return ref < entries_.size() && entries_[ref].parent[index(plane)] != kNotInPlane;
 }
 
 std::optional<Registry::EntryRef> Registry::parent(EntryRef ref, Plane plane) const {
   if (ref >= entries_.size()) return std::nullopt;
-  return entries_[ref].parent[index(plane)];
+  const EntryRef parent = entries_[ref].parent[index(plane)];
+  if (parent == kNotInPlane || parent == kNoParent) return std::nullopt;
+  return parent;
 }
 
 const std::vector<Registry::EntryRef>& Registry::children(EntryRef ref, Plane plane) const {
   static const std::vector<EntryRef>& none = *new std::vector<EntryRef>;  // outlives every caller
-  if (ref >= entries_.size()) return none;
-  return entries_[ref].children[index(plane)];
+  if (ref >= entries_.size() || !entries_[ref].children) return none;
+  return (*entries_[ref].children)[index(plane)];
+}
+
+std::vector<Registry::EntryRef>& Registry::childList(EntryRef ref, Plane plane) {
+  auto& lists = entries_[ref].children;
+  if (!lists) lists = std::make_unique<ChildLists>();
+  return (*lists)[index(plane)];
 }
 
 std::optional<Registry::EntryRef> Registry::findByID(uint64_t entryID) const {
-  auto it = byID_.find(entryID);
-  if (it == byID_.end()) return std::nullopt;
-  return it->second;
+  return byID_.find(entryID, [this](EntryRef ref) { return entries_[ref].entry.entryID; });
+}
+
+Dictionary Registry::currentProperties(EntryRef ref) const {
+  const auto* reader = propertyReader(ref);
+  return reader ? (*reader)() : entry(ref).properties;
+}
+
+const std::function<Dictionary()>* Registry::propertyReader(EntryRef ref) const {
+  auto it = readers_.find(ref);
+  return it == readers_.end() ? nullptr : &it->second;
 }
 
 std::optional<std::string_view> Registry::superclassOf(std::string_view className) const {
@@ -237,7 +253,7 @@ RegistryBuilder::RegistryBuilder() : registry_(std::make_shared<Registry>()) {
   Registry::Node root;
   root.entry.className = "IORegistryEntry";
   root.entry.name = "Root";
-  root.present[0] = root.present[1] = true;
+  root.parent[0] = root.parent[1] = Registry::kNoParent;
   registry_->entries_.push_back(std::move(root));
 }
 
@@ -261,13 +277,12 @@ RegistryBuilder::EntryRef RegistryBuilder::add(EntryRef parent, std::string clas
   auto& entries = registry_->entries_;
   requireEntry(entries.size(), parent);
   if (!inPlane(parent, plane)) throw std::invalid_argument("the parent entry is not in that plane");
-  if (entryID && registry_->byID_.count(*entryID)) throw std::invalid_argument("duplicate registry entry ID");
-  if (entries.size() >= UINT32_MAX) throw std::length_error("too many registry entries");
+  if (entryID && registry_->findByID(*entryID)) throw std::invalid_argument("duplicate registry entry ID");
+  if (entries.size() >= Registry::kNoParent) throw std::length_error("too many registry entries");
 
   auto ref = static_cast<EntryRef>(entries.size());
-  Registry::Node node;
-  node.entry = RegistryEntry{std::move(className), std::move(name), std::move(location), 0, std::move(properties), {}};
-  entries.push_back(std::move(node));
+  Registry::Node& node = entries.emplace_back();
+  node.entry = RegistryEntry{std::move(className), std::move(name), std::move(location), 0, std::move(properties)};
   if (entryID) setEntryID(ref, *entryID);
   attach(parent, ref, plane);
   return ref;
@@ -279,11 +294,10 @@ void RegistryBuilder::attach(EntryRef parent, EntryRef child, Plane plane) {
   requireEntry(entries.size(), child);
   size_t p = Registry::index(plane);
   // A parent already in the plane and a child not yet in it: the plane stays a tree.
-  if (!entries[parent].present[p]) throw std::invalid_argument("the parent entry is not in that plane");
-  if (entries[child].present[p]) throw std::invalid_argument("the entry already sits in that plane");
-  entries[child].present[p] = true;
+  if (!inPlane(parent, plane)) throw std::invalid_argument("the parent entry is not in that plane");
+  if (inPlane(child, plane)) throw std::invalid_argument("the entry already sits in that plane");
+  registry_->childList(parent, plane).push_back(child);
   entries[child].parent[p] = parent;
-  entries[parent].children[p].push_back(child);
 }
 
 void RegistryBuilder::link(EntryRef parent, EntryRef child, Plane plane) {
@@ -291,7 +305,7 @@ void RegistryBuilder::link(EntryRef parent, EntryRef child, Plane plane) {
   requireEntry(entries.size(), parent);
   requireEntry(entries.size(), child);
   size_t p = Registry::index(plane);
-  if (!entries[parent].present[p] || !entries[child].present[p])
+  if (!inPlane(parent, plane) || !inPlane(child, plane))
     throw std::invalid_argument("both entries must sit in the plane already");
   if (entries[child].parent[p] == parent) return;
   const uint64_t pair = uint64_t{parent} << 32 | child;
@@ -310,11 +324,11 @@ void RegistryBuilder::link(EntryRef parent, EntryRef child, Plane plane) {
     if (seenInCheck_[e] == check_) continue;
     seenInCheck_[e] = check_;
     if (linkCheckBudget_-- == 0) throw std::length_error("too many entries with several parents to check");
-    const auto& below = entries[e].children[p];
+    const auto& below = registry_->children(e, plane);
     pending.insert(pending.end(), below.begin(), below.end());
   }
   links_[p].insert(pair);
-  entries[parent].children[p].push_back(child);
+  registry_->childList(parent, plane).push_back(child);
 }
 
 void RegistryBuilder::setProperty(EntryRef entry, std::string key, Value value) {
@@ -324,7 +338,7 @@ void RegistryBuilder::setProperty(EntryRef entry, std::string key, Value value) 
 
 void RegistryBuilder::setPropertyReader(EntryRef entry, std::function<Dictionary()> reader) {
   requireEntry(registry_->entries_.size(), entry);
-  registry_->entries_[entry].entry.propertyReader = std::move(reader);
+  registry_->readers_.insert_or_assign(entry, std::move(reader));
 }
 
 bool RegistryBuilder::hasProperty(EntryRef entry, std::string_view key) const {
@@ -342,12 +356,15 @@ void RegistryBuilder::addClass(std::string className, std::string superclass) {
 void RegistryBuilder::setEntryID(EntryRef entry, uint64_t entryID) {
   auto& entries = registry_->entries_;
   requireEntry(entries.size(), entry);
-  auto& byID = registry_->byID_;
-  auto [it, inserted] = byID.emplace(entryID, entry);
-  if (!inserted && it->second != entry) throw std::invalid_argument("duplicate registry entry ID");
+  if (auto holder = registry_->findByID(entryID)) {
+    if (*holder != entry) throw std::invalid_argument("duplicate registry entry ID");
+    return;
+  }
+  auto idOf = [&entries](EntryRef ref) { return entries[ref].entry.entryID; };
   uint64_t& current = entries[entry].entry.entryID;
-  if (current != 0 && current != entryID) byID.erase(current);
+  if (current != 0) registry_->byID_.erase(current, idOf);
   current = entryID;
+  registry_->byID_.insert(entry, idOf);
 }
 
 std::optional<RegistryBuilder::EntryRef> RegistryBuilder::findByID(uint64_t entryID) const {
@@ -361,9 +378,9 @@ std::shared_ptr<const Registry> RegistryBuilder::build() && {
   for (EntryRef ref = 0; ref < r.entries_.size(); ++ref) {
     uint64_t& id = r.entries_[ref].entry.entryID;
     if (id != 0) continue;
-    while (r.byID_.count(next)) ++next;
+    while (r.findByID(next)) ++next;
     id = next++;
-    r.byID_.emplace(id, ref);
+    r.byID_.insert(ref, [&r](EntryRef held) { return r.entries_[held].entry.entryID; });
   }
   // Registry order, depth first, without recursion so that a deep dump cannot exhaust the stack;
   // an entry with several parents comes once, below its first.
@@ -374,7 +391,7 @@ std::shared_ptr<const Registry> RegistryBuilder::build() && {
       EntryRef ref = stack.back();
       stack.pop_back();
       order.push_back(ref);
-      const auto& kids = r.entries_[ref].children[p];
+      const auto& kids = r.children(ref, static_cast<Plane>(p));
       for (auto it = kids.rbegin(); it != kids.rend(); ++it)
         if (r.entries_[*it].parent[p] == ref) stack.push_back(*it);
     }

@@ -7,15 +7,18 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+#include "foundation/segmented_vector.h"
+#include "os/entry_id_index.h"
 
 namespace tvx::os {
 
@@ -87,11 +90,6 @@ struct RegistryEntry {
   std::optional<std::string> location;
   uint64_t entryID = 0;
   Dictionary properties;
-  // Reads the properties as they are now; unset for entries whose properties never change.
-  std::function<Dictionary()> propertyReader;
-
-  // What a properties request answers: the reader's values, else the stored ones.
-  Dictionary currentProperties() const { return propertyReader ? propertyReader() : properties; }
 };
 
 // A built registry: read-only, so any number of threads may read it at once.
@@ -112,6 +110,11 @@ class Registry {
   // added, so that the children of one parent come one after another.
   const std::vector<EntryRef>& order(Plane plane) const { return order_[index(plane)]; }
   std::optional<EntryRef> findByID(uint64_t entryID) const;
+  // What a properties request answers: the values of the entry's property reader when it has
+  // one (setPropertyReader), else the stored properties.
+  Dictionary currentProperties(EntryRef ref) const;
+  // The entry's property reader; null for entries whose properties never change.
+  const std::function<Dictionary()>* propertyReader(EntryRef ref) const;
 
   // Whether className is ancestor or one of its subclasses. A class nobody described counts
   // as a direct subclass of IOService.
@@ -130,20 +133,28 @@ class Registry {
   static constexpr size_t kPlanes = 2;
   static size_t index(Plane plane) { return static_cast<size_t>(plane); }
 
+  // An entry's first parent in a plane, or one of these two marks instead.
+  static constexpr EntryRef kNotInPlane = UINT32_MAX;
+  static constexpr EntryRef kNoParent = UINT32_MAX - 1;  // in the plane, at its top (the root)
+  using ChildLists = std::array<std::vector<EntryRef>, kPlanes>;
+
+  // Kept small, as a dump of many tiny entries holds little more than its nodes: most entries
+  // are leaves, so their child lists stay unmade.
   struct Node {
     RegistryEntry entry;
-    std::optional<EntryRef> parent[kPlanes];
-    bool present[kPlanes] = {false, false};
-    std::vector<EntryRef> children[kPlanes];
+    EntryRef parent[kPlanes] = {kNotInPlane, kNotInPlane};
+    std::unique_ptr<ChildLists> children;
   };
   std::optional<std::string_view> superclassOf(std::string_view className) const;
   std::optional<EntryRef> walk(EntryRef from, std::string_view components, Plane plane) const;
+  std::vector<EntryRef>& childList(EntryRef ref, Plane plane);
 
-  // A deque grows without moving what it holds: a registry of many entries never stands in memory
-  // twice while it grows, as a vector's old and new tables would.
-  std::deque<Node> entries_;
+  // Grows without moving what it holds, so that a registry of many entries never stands in
+  // memory twice while it grows.
+  SegmentedVector<Node> entries_;
   std::vector<EntryRef> order_[kPlanes];
-  std::map<uint64_t, EntryRef> byID_;
+  EntryIdIndex byID_;
+  std::unordered_map<EntryRef, std::function<Dictionary()>> readers_;
   // Classes this registry's source described, over the built-in hierarchy.
   std::map<std::string, std::string, std::less<>> classes_;
 };

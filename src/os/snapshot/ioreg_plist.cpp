@@ -449,7 +449,7 @@ class PlistTreeReader {
       if (!name || !className) return Refusal{where + ": IORegistryEntryName or IOObjectClass missing"};
       where = "entry \"" + *name + "\"";
       e.name = std::move(*name);
-      e.classChain.push_back(std::move(*className));
+      e.classChain = std::move(*className);
       e.location = stringOf(plist_dict_get_item(node, "IORegistryEntryLocation"));
       if (plist_t id = plist_dict_get_item(node, "IORegistryEntryID")) {
         if (plist_get_node_type(id) != PLIST_UINT) return Refusal{where + ": IORegistryEntryID is not an integer"};

@@ -22,10 +22,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "foundation/text_scan.h"
+#include "os/entry_id_index.h"
 
 namespace tvx::os::snapshot {
 
@@ -35,7 +35,7 @@ namespace {
 struct Header {
   std::string name;
   std::optional<std::string> location;
-  std::vector<std::string> classChain;  // the class first, as ParsedEntry keeps it
+  std::string classChain;  // as the line gives it: the top class first, the entry's own last
   std::optional<uint64_t> entryID;
   bool cut = false;  // the line ended before its closing '>'
 };
@@ -65,11 +65,10 @@ Result<Header> parseHeader(std::string_view text) {
     inner = comma == std::string_view::npos ? std::string_view() : inner.substr(comma + 2);
     if (field.starts_with("class ")) {
       // `ioreg -i` names the superclasses too, the root class first and the entry's own last.
-      for (std::string_view name : tvx::split(field.substr(6), ":")) {
-        if (name.empty()) return Refusal{"an empty class name in the entry line's class chain"};
-        h.classChain.emplace_back(name);
-      }
-      std::reverse(h.classChain.begin(), h.classChain.end());
+      const std::string_view chain = field.substr(6);
+      if (chain.empty() || chain.front() == ':' || chain.back() == ':' || chain.find("::") != std::string_view::npos)
+        return Refusal{"an empty class name in the entry line's class chain"};
+      h.classChain = std::string(chain);
     } else if (field.starts_with("id 0x")) {
       const auto id = tvx::wholeNumber<uint64_t>(field.substr(5), 16);
       if (!id) return Refusal{"malformed entry id"};
@@ -87,36 +86,79 @@ size_t contentStart(std::string_view line) {
   return i;
 }
 
+// Offsets count from the start of the text; only the text from the start of the line being read
+// on is kept, so that reading a dump a piece at a time holds little of it at once.
 class TextLoader {
  public:
-  explicit TextLoader(std::string_view text) : text_(text) {}
+  explicit TextLoader(std::string_view text) : window_(text), ended_(true) {}
+  explicit TextLoader(const TextPieces& more) : more_(&more) {}
 
   Result<ParsedTree> run() {
-    while (next_ < text_.size()) {
+    while (lineAhead()) {
       const size_t lineStart = next_;
+      keep_ = lineStart;
       const std::string_view line = takeLine();
       firstLine_ = lineNumber_;
-      if (auto read = line_(line, lineStart); !read.ok()) return std::move(read).refusal().onLine(firstLine_);
+      auto read = line_(line, lineStart);
+      if (failure_) return std::move(*failure_);  // the text was cut by the failure, not by its writer
+      if (!read.ok()) return std::move(read).refusal().onLine(firstLine_);
     }
+    if (failure_) return std::move(*failure_);
     if (braceOpen_) return Refusal::atLine(lineNumber_, "the last entry's properties are not closed");
     return std::move(tree_);
   }
 
  private:
+  size_t windowEnd() const { return base_ + window_.size(); }
+  // The kept text from `from` to `to`; valid until the next read.
+  std::string_view span(size_t from, size_t to) const { return window_.substr(from - base_, to - from); }
+
+  // Appends the next piece; false at the end of the text or when reading failed. The text before
+  // the line being read is let go first.
+  bool readMore() {
+    if (ended_) return false;
+    owned_.erase(0, keep_ - base_);
+    base_ = keep_;
+    auto more = (*more_)(owned_);
+    window_ = owned_;
+    if (!more.ok()) failure_ = std::move(more).refusal();
+    ended_ = !more.ok() || !*more;
+    return !ended_;
+  }
+
+  // Whether a line starts at next_.
+  bool lineAhead() {
+    while (next_ == windowEnd() && readMore()) {
+    }
+    return next_ < windowEnd();
+  }
+
+  // Where the line that starts at `from` ends: its line feed, else the end of the text.
+  size_t lineEnd(size_t from) {
+    for (size_t searched = from;;) {
+      if (searched < windowEnd()) {
+        const char* begin = window_.data() + (searched - base_);
+        if (const auto* feed = static_cast<const char*>(std::memchr(begin, '\n', windowEnd() - searched)))
+          return searched + static_cast<size_t>(feed - begin);
+      }
+      searched = windowEnd();  // what the next piece adds is searched next
+      if (!readMore()) return windowEnd();
+    }
+  }
+
   // The line at next_, without its line feed and the blanks before it; moves next_ past it.
   std::string_view takeLine() {
-    const char* begin = text_.data() + next_;
-    const auto* feed = static_cast<const char*>(std::memchr(begin, '\n', text_.size() - next_));
-    const size_t length = feed ? static_cast<size_t>(feed - begin) : text_.size() - next_;
-    next_ += feed ? length + 1 : length;
+    const size_t start = next_;
+    const size_t end = lineEnd(start);
+    next_ = end < windowEnd() ? end + 1 : end;
     ++lineNumber_;
-    return tvx::trimEnd(std::string_view(begin, length), tvx::kBlanksAndCarriageReturn);
+    return tvx::trimEnd(span(start, end), tvx::kBlanksAndCarriageReturn);
   }
 
   // The line at next_ without taking it.
-  std::string_view peekLine() const {
-    const std::string_view rest = text_.substr(next_);
-    return rest.substr(0, rest.find('\n'));
+  std::string_view peekLine() {
+    const size_t end = lineEnd(next_);
+    return span(next_, end);
   }
 
   Result<void> line_(std::string_view line, size_t lineStart) {
@@ -158,7 +200,12 @@ class TextLoader {
       tree_.entries[path_.back()].children.push_back(index);
     path_.push_back(index);
     current_ = index;
-    printedBefore_ = header->entryID && !seenIDs_.insert(*header->entryID).second;
+    printedBefore_ = false;
+    if (header->entryID) {
+      auto idOf = [this](EntryIdIndex::Ref ref) { return *tree_.entries[ref].entryID; };
+      printedBefore_ = firstPrintings_.find(*header->entryID, idOf).has_value();
+      if (!printedBefore_) firstPrintings_.insert(static_cast<EntryIdIndex::Ref>(index), idOf);
+    }
     return {};
   }
 
@@ -175,31 +222,31 @@ class TextLoader {
   Result<void> property(std::string_view line, size_t column, size_t lineStart) {
     if (!braceOpen_) return Refusal{"a property outside an entry's braces"};
     const std::string_view content = line.substr(column);
-    const size_t sep = content.find("\" = ");
+    // The key's closing quote: searched for past the opening one, which " = " may follow too.
+    const size_t sep = content.find("\" = ", 1);
     if (sep == std::string_view::npos) {
       if (content.ends_with("\" =")) return {};  // ioreg showed nothing for the value: left out
       warn(firstLine_, column + 1, "a property line without \"key\" = value");
       return {};
     }
-    const std::string_view key = content.substr(1, sep - 1);
+    const size_t keyStart = lineStart + column + 1;
+    const size_t keyEnd = lineStart + column + sep;
     const size_t valueColumn = column + sep + 5;  // 1-based
     const size_t valueStart = lineStart + column + sep + 4;
-    std::string_view valueText = line.substr(column + sep + 4);
+    size_t valueEnd = lineStart + line.size();
 
-    // Lines that are no lines of the tree continue the value.
-    const std::string_view prefix = line.substr(0, column);
-    if (next_ < text_.size() && !continuesTree(peekLine(), prefix)) {
-      size_t end = lineStart + line.size();
-      while (next_ < text_.size() && !continuesTree(peekLine(), prefix)) {
-        const size_t continuation = next_;
-        const std::string_view more = takeLine();
-        end = continuation + more.size();
-      }
-      valueText = text_.substr(valueStart, end - valueStart);
+    // Lines that are no lines of the tree continue the value. Reading on may move the kept text,
+    // so what this line holds is found again by its offsets.
+    while (lineAhead()) {
+      const std::string_view next = peekLine();
+      if (continuesTree(next, span(lineStart, lineStart + column))) break;
+      const size_t continuation = next_;
+      valueEnd = continuation + takeLine().size();
     }
     if (printedBefore_) return {};
 
-    auto value = parseIoregTextValue(valueText, true, valueColumn);
+    const std::string_view key = span(keyStart, keyEnd);
+    auto value = parseIoregTextValue(span(valueStart, valueEnd), true, valueColumn);
     if (!value.ok()) {
       const Refusal& why = value.refusal();
       place(valueStart, valueStart + (why.column - valueColumn), valueColumn, why.message, key);
@@ -211,7 +258,7 @@ class TextLoader {
 
   // The warning for a value left out, placed at the line and column where reading it stopped.
   void place(size_t valueStart, size_t stop, size_t valueColumn, const std::string& why, std::string_view key) {
-    const std::string_view read = text_.substr(valueStart, stop - valueStart);
+    const std::string_view read = span(valueStart, stop);
     const size_t feeds = static_cast<size_t>(std::count(read.begin(), read.end(), '\n'));
     const size_t lastFeed = read.rfind('\n');
     const size_t column = lastFeed == std::string_view::npos ? valueColumn + read.size() : read.size() - lastFeed;
@@ -224,20 +271,28 @@ class TextLoader {
     tree_.warnings.push_back(std::move(warning));
   }
 
-  std::string_view text_;
-  size_t next_ = 0;        // the offset of the next line to take
-  size_t lineNumber_ = 0;  // of the last line taken
-  size_t firstLine_ = 0;   // of the line the entry or property being read starts on
+  std::string_view window_;           // the text kept: owned_, or the whole text when given whole
+  std::string owned_;                 // the pieces read and still kept
+  size_t base_ = 0;                   // the offset of window_'s first byte
+  size_t keep_ = 0;                   // the start of the line being read: nothing from here on is let go
+  const TextPieces* more_ = nullptr;  // where pieces come from; none for a text given whole
+  bool ended_ = false;                // no piece follows
+  std::optional<Refusal> failure_;    // why reading the next piece failed
+  size_t next_ = 0;                   // the offset of the next line to take
+  size_t lineNumber_ = 0;             // of the last line taken
+  size_t firstLine_ = 0;              // of the line the entry or property being read starts on
   ParsedTree tree_;
   std::vector<size_t> path_;  // the open entries, by depth
   std::optional<size_t> current_;
   bool braceOpen_ = false;
-  std::unordered_set<uint64_t> seenIDs_;
-  bool printedBefore_ = false;  // the current entry's ID came before in this dump
+  EntryIdIndex firstPrintings_;  // the entries whose ID came first, by ID
+  bool printedBefore_ = false;   // the current entry's ID came before in this dump
 };
 
 }  // namespace
 
 Result<ParsedTree> parseIoregText(std::string_view text) { return TextLoader(text).run(); }
+
+Result<ParsedTree> parseIoregText(const TextPieces& more) { return TextLoader(more).run(); }
 
 }  // namespace tvx::os::snapshot

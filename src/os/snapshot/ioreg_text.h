@@ -9,6 +9,8 @@
 #include <tarvex/values.h>
 
 #include <cstddef>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "foundation/result.h"
@@ -21,6 +23,12 @@ namespace tvx::os::snapshot {
 // comes once per parent, with the same ID. A malformed tree is refused naming the line; a value
 // that is no ioreg value leaves its property out, with a warning in the tree.
 [[nodiscard]] Result<ParsedTree> parseIoregText(std::string_view text);
+
+// Hands over the next piece of a text by appending it; false once the text has ended.
+using TextPieces = std::function<Result<bool>(std::string&)>;
+// The same, reading the text a piece at a time: only the text from the line being read on is
+// kept, so that a large dump does not stand in memory whole beside the tree read from it.
+[[nodiscard]] Result<ParsedTree> parseIoregText(const TextPieces& more);
 
 // Parses one whole value. `wholeLine` says the value is all that is left on a property line, so
 // a string runs to the line's last quote (a string may hold quotes of its own). A refusal gives

@@ -29,9 +29,7 @@ Number dumpNumber(uint64_t bits) {
 
 namespace {
 
-bool isDumpRoot(const ParsedEntry& e) {
-  return e.name == "Root" && !e.classChain.empty() && e.classChain.front() == "IORegistryEntry";
-}
+bool isDumpRoot(const ParsedEntry& e) { return e.name == "Root" && e.className() == "IORegistryEntry"; }
 
 std::string describe(const ParsedEntry& e) {
   std::string s = "entry \"" + e.name + "\"";
@@ -41,38 +39,63 @@ std::string describe(const ParsedEntry& e) {
 
 }  // namespace
 
+std::string_view ParsedEntry::className() const {
+  const size_t colon = classChain.rfind(':');
+  return colon == std::string::npos ? std::string_view(classChain) : std::string_view(classChain).substr(colon + 1);
+}
+
+namespace {
+
+size_t namesIn(const std::string& chain) {
+  return 1 + static_cast<size_t>(std::count(chain.begin(), chain.end(), ':'));
+}
+
+}  // namespace
+
 void mergeClassChains(ParsedTree& tree, const ParsedTree& chains) {
-  std::unordered_map<uint64_t, const std::vector<std::string>*> byID;
+  std::unordered_map<uint64_t, const ParsedEntry*> byID;
   for (const ParsedEntry& e : chains.entries)
-    if (e.entryID && e.classChain.size() > 1) byID.emplace(*e.entryID, &e.classChain);
+    if (e.entryID && namesIn(e.classChain) > 1) byID.emplace(*e.entryID, &e);
   for (ParsedEntry& e : tree.entries) {
-    if (!e.entryID || e.classChain.empty()) continue;
+    if (!e.entryID) continue;
     auto it = byID.find(*e.entryID);
     // The same ID with another class is another entry (a capture of another boot): left alone.
-    if (it == byID.end() || it->second->front() != e.classChain.front()) continue;
-    if (it->second->size() > e.classChain.size()) e.classChain = *it->second;
+    if (it == byID.end() || it->second->className() != e.className()) continue;
+    if (namesIn(it->second->classChain) > namesIn(e.classChain)) e.classChain = it->second->classChain;
   }
 }
 
 Result<void> installPlane(RegistryBuilder& builder, ParsedTree tree, Plane plane) {
-  for (ParsedEntry& e : tree.entries)
-    for (size_t i = 0; i + 1 < e.classChain.size(); ++i) builder.addClass(e.classChain[i], e.classChain[i + 1]);
+  // Each class with its superclass, from the entry's own class up.
+  for (const ParsedEntry& e : tree.entries) {
+    const auto names = tvx::split(e.classChain, ":");
+    for (size_t i = names.size(); i-- > 1;) builder.addClass(std::string(names[i]), std::string(names[i - 1]));
+  }
 
-  struct Pending {
-    size_t index;
+  // The walk goes down one entry's children at a time, each list taken over from its entry, so
+  // that what it holds is the path to the entry being installed, not every entry waiting.
+  struct Level {
+    std::vector<size_t> children;
+    size_t next = 0;
     RegistryBuilder::EntryRef parent;
   };
-  std::vector<Pending> stack;
-  for (auto it = tree.tops.rbegin(); it != tree.tops.rend(); ++it) stack.push_back({*it, builder.root()});
+  std::vector<Level> levels;
+  levels.push_back({std::move(tree.tops), 0, builder.root()});
   // The entries installed so far, and how many from the front are handed back: a dump lists its
   // entries in the order this walk visits them, so each is released right after its install.
   std::vector<bool> installed(tree.entries.size());
   size_t released = 0;
 
-  while (!stack.empty()) {
-    auto [index, parent] = stack.back();
-    stack.pop_back();
-    if (index < released || index >= installed.size()) return Refusal{"an entry listed twice in its dump"};
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.children.size()) {
+      levels.pop_back();
+      continue;
+    }
+    const size_t index = level.children[level.next++];
+    const RegistryBuilder::EntryRef parent = level.parent;
+    if (index < released || index >= installed.size() || installed[index])
+      return Refusal{"an entry listed twice in its dump"};
     ParsedEntry& e = tree.entries[index - released];
     RegistryBuilder::EntryRef ref;
     try {
@@ -94,29 +117,61 @@ Result<void> installPlane(RegistryBuilder& builder, ParsedTree tree, Plane plane
         for (auto& [key, value] : e.properties)
           if (!builder.hasProperty(ref, key)) builder.setProperty(ref, key, std::move(value));
       } else {
-        ref = builder.add(parent, e.classChain.front(), e.name, std::move(e.properties), std::move(e.location), plane,
-                          e.entryID);
+        ref = builder.add(parent, std::string(e.className()), e.name, std::move(e.properties), std::move(e.location),
+                          plane, e.entryID);
       }
     } catch (const std::exception& failure) {
       return Refusal{describe(e) + ": " + failure.what()};
     }
-    for (auto it = e.children.rbegin(); it != e.children.rend(); ++it) stack.push_back({*it, ref});
+    std::vector<size_t> children = std::move(e.children);
     installed[index] = true;
     for (; released < installed.size() && installed[released]; ++released) tree.entries.pop_front();
+    if (!children.empty()) levels.push_back({std::move(children), 0, ref});
   }
   return {};
 }
 
-Result<ParsedTree> parseIoregDump(std::string_view bytes) {
+namespace {
+
+// What a dump's first bytes say, past the blank lines before them: false while too few are known.
+constexpr size_t kFormatMarkBytes = 6;  // "bplist"
+bool startsAsPlist(std::string_view bytes) {
   const std::string_view content = tvx::trimStart(bytes, tvx::kBlanksAndLineEnds);
-  const bool plist = content.starts_with("bplist") || content.starts_with('<');
-  return plist ? parseIoregPlist(bytes) : parseIoregText(bytes);
+  return content.starts_with("bplist") || content.starts_with('<');
+}
+
+}  // namespace
+
+Result<ParsedTree> parseIoregDump(std::string_view bytes) {
+  return startsAsPlist(bytes) ? parseIoregPlist(bytes) : parseIoregText(bytes);
+}
+
+Result<ParsedTree> parseIoregDump(FileReader& file) {
+  constexpr size_t kPieceBytes = size_t{1} << 16;
+  std::string start;
+  for (bool more = true; more && tvx::trimStart(start, tvx::kBlanksAndLineEnds).size() < kFormatMarkBytes;) {
+    auto read = file.appendTo(start, kPieceBytes);
+    if (!read.ok()) return std::move(read).refusal();
+    more = *read;
+  }
+  if (startsAsPlist(start)) {
+    if (auto rest = file.appendRest(start); !rest.ok()) return std::move(rest).refusal();
+    return parseIoregPlist(start);
+  }
+  bool first = true;
+  return parseIoregText([&](std::string& bytes) -> Result<bool> {
+    if (!first) return file.appendTo(bytes, kPieceBytes);
+    first = false;
+    bytes += start;
+    std::string().swap(start);
+    return true;
+  });
 }
 
 namespace {
 
-Result<ParsedTree> readDump(const std::filesystem::path& file, const std::string& bytes) {
-  auto parsed = parseIoregDump(bytes);
+Result<ParsedTree> readDump(const std::filesystem::path& file, FileReader& reader) {
+  auto parsed = parseIoregDump(reader);
   if (!parsed.ok()) return std::move(parsed).refusal().inFile(file.string());
   return parsed;
 }
@@ -135,20 +190,20 @@ Result<std::optional<PlaneDump>> readPlane(const std::filesystem::path& folder, 
                                            std::vector<Refusal>* warnings) {
   const auto plist = folder / (std::string(stem) + ".plist");
   const auto text = folder / (std::string(stem) + ".txt");
-  auto plistBytes = readSnapshotFile(plist);
-  if (!plistBytes.ok()) return std::move(plistBytes).refusal();
-  auto textBytes = readSnapshotFile(text);
-  if (!textBytes.ok()) return std::move(textBytes).refusal();
-  const bool hasPlist = plistBytes->has_value(), hasText = textBytes->has_value();
+  auto plistFile = openSnapshotFile(plist);
+  if (!plistFile.ok()) return std::move(plistFile).refusal();
+  auto textFile = openSnapshotFile(text);
+  if (!textFile.ok()) return std::move(textFile).refusal();
+  const bool hasPlist = plistFile->has_value(), hasText = textFile->has_value();
   if (!hasPlist && !hasText) return std::optional<PlaneDump>();
   PlaneDump dump{{}, hasPlist ? plist : text};
-  auto tree = readDump(dump.file, hasPlist ? **plistBytes : **textBytes);
+  auto tree = readDump(dump.file, hasPlist ? **plistFile : **textFile);
   if (!tree.ok()) return std::move(tree).refusal();
   dump.tree = std::move(*tree);
   if (warnings)
     for (Refusal& warning : dump.tree.warnings) warnings->push_back(std::move(warning).inFile(dump.file.string()));
   if (hasPlist && hasText) {
-    auto chains = readDump(text, **textBytes);
+    auto chains = readDump(text, **textFile);
     if (!chains.ok()) return std::move(chains).refusal();
     mergeClassChains(dump.tree, *chains);
   }

@@ -10,7 +10,6 @@
 #include <tarvex/values.h>
 
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,6 +18,8 @@
 #include <vector>
 
 #include "foundation/result.h"
+#include "foundation/segmented_vector.h"
+#include "os/process_environment.h"
 #include "os/registry_tree.h"
 
 namespace tvx::os::snapshot {
@@ -26,20 +27,26 @@ namespace tvx::os::snapshot {
 // ---- The plane as a dump describes it --------------------------------------------------------
 
 struct ParsedEntry {
-  // The class first, then its superclasses as far as the dump names them.
-  std::vector<std::string> classChain;
+  // The entry's class with its superclasses as far as the dump names them, as `ioreg -i` prints
+  // them: joined by ':', the top class first and the entry's own class last. One string rather
+  // than a list keeps an entry of a short class name free of any allocation.
+  std::string classChain;
   std::string name;
   std::optional<std::string> location;
   std::optional<uint64_t> entryID;
   Dictionary properties;
   std::vector<size_t> children;  // indexes into ParsedTree::entries
+
+  // The entry's own class: the chain's last name.
+  std::string_view className() const;
+  friend bool operator==(const ParsedEntry&, const ParsedEntry&) = default;
 };
 
 struct ParsedTree {
   // In the dump's order, which is the order they are installed in: installing hands each one back
   // as soon as it is in, so that a dump's parsed entries and its registry do not stand in memory
   // whole at the same time.
-  std::deque<ParsedEntry> entries;
+  SegmentedVector<ParsedEntry> entries;
   std::vector<size_t> tops;  // entries without a parent in the dump, in order
   // What the reader left out rather than refuse the dump (a value that is no value of the
   // format, the fields of an entry line cut short), each with its place and what was wrong.
@@ -71,6 +78,9 @@ void mergeClassChains(ParsedTree& tree, const ParsedTree& chains);
 // The dump's tree whatever its format: a plist (XML or binary, from `ioreg -a`) or the text of
 // `ioreg -l`, told apart by their first bytes.
 [[nodiscard]] Result<ParsedTree> parseIoregDump(std::string_view bytes);
+// The same, read from an open file: a text a piece at a time, so that only the tree read from it
+// stands in memory, and a plist whole, as its reader needs it.
+[[nodiscard]] Result<ParsedTree> parseIoregDump(FileReader& file);
 
 // The folder's registry; nullptr when the folder holds no registry dump (the registry then
 // behaves as absent). A plane with both forms is read from the plist, with the text's class

@@ -23,14 +23,22 @@ namespace {
 
 // A snapshot is read from its own folder only: a link among its files that leads elsewhere
 // (ioreg.txt -> /etc/passwd) would show another file's lines in the messages and reports.
+FileLimits inFolder(const std::filesystem::path& file, std::uintmax_t maxBytes) {
+  return FileLimits{maxBytes, file.parent_path().empty() ? "." : file.parent_path()};
+}
+
 Result<std::optional<std::string>> readFromFolder(const std::filesystem::path& file, std::uintmax_t maxBytes) {
-  return readFileIfPresent(file, FileLimits{maxBytes, file.parent_path().empty() ? "." : file.parent_path()});
+  return readFileIfPresent(file, inFolder(file, maxBytes));
 }
 
 }  // namespace
 
 Result<std::optional<std::string>> readSnapshotFile(const std::filesystem::path& file) {
   return readFromFolder(file, kMaxSnapshotFileBytes);
+}
+
+Result<std::optional<FileReader>> openSnapshotFile(const std::filesystem::path& file) {
+  return openFileIfPresent(file, inFolder(file, kMaxSnapshotFileBytes));
 }
 
 Refusal cannotRead(const Refusal& fileRefusal) { return Refusal{"cannot read " + fileRefusal.describe()}; }

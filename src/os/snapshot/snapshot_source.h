@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "foundation/result.h"
+#include "os/process_environment.h"
 #include "os/source.h"
 
 namespace tvx::os::snapshot {
@@ -48,6 +49,8 @@ inline constexpr std::uintmax_t kMaxTextDumpBytes = 64ull << 20;
 // A registry dump's bytes; absent when the folder has no such file; else a refusal naming the
 // file: one that is no regular file, larger than kMaxSnapshotFileBytes, or a link out of its folder.
 [[nodiscard]] Result<std::optional<std::string>> readSnapshotFile(const std::filesystem::path& file);
+// The same file opened to be read a piece at a time, held to the same rules.
+[[nodiscard]] Result<std::optional<FileReader>> openSnapshotFile(const std::filesystem::path& file);
 
 // How the folder refuses a file of its kernel dumps or languages that cannot be read or makes no
 // sense: "cannot read FILE: line 3: ...", one message that names the file's refusal whole.

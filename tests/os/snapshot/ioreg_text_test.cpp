@@ -4,6 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "os/registry_tree.h"
 
 namespace tvx::os::snapshot {
@@ -121,9 +129,9 @@ TEST(IoregTextTreeTest, ReadsEntriesWithTheirDepthClassAndProperties) {
   EXPECT_EQ(t.entries[1].children, (std::vector<size_t>{2, 4}));
   EXPECT_EQ(t.entries[2].name, "PCI0");
   EXPECT_EQ(t.entries[2].location, "0");
-  EXPECT_EQ(t.entries[2].classChain,
-            (std::vector<std::string>{"AppleACPIPCI", "IOPCIBridge", "IOService", "IORegistryEntry"}))
-      << "ioreg -i prints the root class first and the entry's own class last";
+  EXPECT_EQ(t.entries[2].classChain, "IORegistryEntry:IOService:IOPCIBridge:AppleACPIPCI");
+  EXPECT_EQ(t.entries[2].className(), "AppleACPIPCI")
+      << "ioreg -i prints the root class first and the entry's own last";
   EXPECT_EQ(t.entries[3].entryID, 0x100000130u);
   EXPECT_EQ(t.entries[3].properties.at("vendor-id"), Value(le32Data(0x8086)));
   EXPECT_TRUE(t.entries[4].properties.empty());
@@ -206,8 +214,7 @@ TEST(IoregTextTreeTest, ReadsTheFormsRealDumpsHold) {
   ASSERT_TRUE(r.ok()) << r.refusal().describe();
   const auto& t = *r;
   ASSERT_EQ(t.entries.size(), 9u);
-  EXPECT_EQ(t.entries[1].classChain,
-            (std::vector<std::string>{"IOPlatformExpertDevice", "IOService", "IORegistryEntry"}));
+  EXPECT_EQ(t.entries[1].classChain, "IORegistryEntry:IOService:IOPlatformExpertDevice");
   EXPECT_EQ(t.entries[1].properties.at("blob").asData()->size(), longHex.size() / 2);
   const auto& wlan = t.entries[2].properties;
   EXPECT_EQ(wlan.at("HardwareVersion"), Value("vendorid: 0x14e4\ndeviceid: 0x4321\n"));
@@ -292,6 +299,94 @@ TEST(IoregTextTreeTest, PlacesAWarningInsideAValueOverSeveralLines) {
   ASSERT_EQ(r->warnings.size(), 1u);
   EXPECT_EQ(r->warnings[0].line, 4u);
   EXPECT_EQ(r->warnings[0].column, 7u);
+}
+
+// The key ends at the first quote followed by " = " after its opening quote, even when the key
+// itself starts with " = ".
+TEST(IoregTextTreeTest, AKeyMayBeginWithTheMarkThatEndsOne) {
+  auto r = parseIoregText("+-o A  <class IOService>\n  {\n    \" = e\" = <\"platform\">\n  }\n");
+  ASSERT_TRUE(r.ok()) << r.refusal().describe();
+  EXPECT_EQ(r->entries[0].properties, (Dictionary{{" = e", Value(textData("platform"))}}));
+  EXPECT_TRUE(r->warnings.empty());
+}
+
+// ---- Reading a piece at a time ----------------------------------------------------------------
+
+// The text handed over as a file is read, `pieceBytes` at a time; the read fails once `failAfter`
+// bytes have been handed over, when given.
+Result<ParsedTree> parseInPieces(std::string_view text, size_t pieceBytes, std::optional<size_t> failAfter = {}) {
+  size_t at = 0;
+  return parseIoregText([&](std::string& bytes) -> Result<bool> {
+    if (failAfter && at >= *failAfter) return Refusal{"read error: Input/output error", "ioreg.txt"};
+    if (at == text.size()) return false;
+    const size_t n = std::min(pieceBytes, text.size() - at);
+    bytes.append(text.substr(at, n));
+    at += n;
+    return true;
+  });
+}
+
+void expectTheSameAnswer(const Result<ParsedTree>& whole, const Result<ParsedTree>& pieces, const std::string& what) {
+  ASSERT_EQ(pieces.ok(), whole.ok()) << what;
+  if (!whole.ok()) {
+    EXPECT_EQ(pieces.refusal().describe(), whole.refusal().describe()) << what;
+    return;
+  }
+  ASSERT_EQ(pieces->entries.size(), whole->entries.size()) << what;
+  for (size_t i = 0; i < whole->entries.size(); ++i)
+    EXPECT_TRUE(pieces->entries[i] == whole->entries[i]) << what << ": entry " << i;
+  EXPECT_EQ(pieces->tops, whole->tops) << what;
+  ASSERT_EQ(pieces->warnings.size(), whole->warnings.size()) << what;
+  for (size_t i = 0; i < whole->warnings.size(); ++i)
+    EXPECT_EQ(pieces->warnings[i].describe(), whole->warnings[i].describe()) << what;
+}
+
+std::string fixtureDump(const std::string& folder) {
+  std::ifstream in(std::string(TARVEX_FIXTURES_DIR) + "/snapshots/" + folder + "/ioreg.txt", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Wherever the pieces of a file end (inside a line feed and carriage return, a value over several
+// lines, an entry line), the tree, its warnings and a refusal's line are those of the whole text.
+TEST(IoregTextTreeTest, ReadingPieceByPieceGivesWhatTheWholeTextGives) {
+  std::vector<std::pair<std::string, std::string>> texts = {
+      {"a value over several lines, left out where reading stopped",
+       "+-o A  <class IOService, id 0x5>\n  {\n    \"k\" = (\"one\ntwo\",<zz>)\n    \"after\" = 2\n  }\n"},
+      {"a string over several lines at the end of the text",
+       "+-o A  <class IOService, id 0x5>\n  {\n    \"k\" = \"one\ntwo\n\nthree\"\n  }"},
+      {"line ends of Windows and no line feed at the end",
+       "+-o Root  <class IORegistryEntry, id 0x100000100>\r\n  {\r\n    \"a\" = \"x\"\r\n  }\r\n  \r\n"
+       "  +-o A@1  <class IOService, id 0x5>"},
+      {"an entry printed below two parents",
+       "+-o A  <class IOService, id 0x10>\n| +-o H  <class IOHIDSystem, id 0x30>\n|     {\n|       \"n\" = 1\n|     "
+       "}\n+-o B  <class IOService, id 0x20>\n  +-o H  <class IOHIDSystem, id 0x30>\n      {\n        \"n\" = 1\n   "
+       "   }\n"},
+      {"an entry out of its nesting", "+-o A  <class IOService>\n      +-o B  <class IOService>\n"},
+      {"properties not closed", "+-o A  <class IOService>\n  {\n    \"k\" = \"x\ny\"\n"},
+      {"no text at all", ""},
+  };
+  for (const char* folder : {"laptop-battery-intel-gpu", "desktop-two-gpus-behind-bridge", "redacted-values",
+                             "non-utf8-texts", "macbookair-apple-silicon"})
+    texts.emplace_back(folder, fixtureDump(folder));
+  for (const auto& [what, text] : texts) {
+    const auto whole = parseIoregText(text);
+    for (size_t piece : {1, 2, 3, 7, 64, 4096})
+      expectTheSameAnswer(whole, parseInPieces(text, piece), what + ", in pieces of " + std::to_string(piece));
+  }
+}
+
+// A read that fails is the answer, wherever in the text it falls: the text it cut short must not
+// be refused as malformed nor taken as a whole tree.
+TEST(IoregTextTreeTest, AFailedReadIsTheAnswerWhereverItFalls) {
+  const std::string text = fixtureDump("laptop-battery-intel-gpu");
+  ASSERT_GT(text.size(), 1000u);
+  for (size_t failAfter : {size_t{0}, size_t{100}, text.size() / 2, text.size()}) {
+    const auto r = parseInPieces(text, 64, failAfter);
+    ASSERT_FALSE(r.ok()) << failAfter;
+    EXPECT_EQ(r.refusal().describe(), "ioreg.txt: read error: Input/output error") << failAfter;
+  }
 }
 
 }  // namespace

@@ -212,22 +212,21 @@ TEST_F(ScratchSnapshotTest, PlistDumpIsPreferredAndJoinsATextDeviceTree) {
 // The class chains of an `ioreg -i` text go onto the plist's entries of the same IDs; an ID whose
 // class differs there (another boot's capture) keeps what the plist says.
 TEST(SnapshotRegistryTest, ClassChainsOfTheTextGoOntoThePlistsEntriesByID) {
-  const std::vector<std::string> wifiChain = {
-      "AcmeWiFiInterface", "IO80211Interface", "IOEthernetInterface", "IONetworkInterface", "IOService",
-      "IORegistryEntry",   "OSObject"};
+  const std::string wifiChain =
+      "OSObject:IORegistryEntry:IOService:IONetworkInterface:IOEthernetInterface:IO80211Interface:AcmeWiFiInterface";
   ParsedTree plist;
-  plist.entries = {{{"IORegistryEntry"}, "Root", {}, 0x100000100, {}, {1, 2, 3}},
-                   {{"AcmeWiFiInterface"}, "en0", {}, 0x100000500, {}, {}},
-                   {{"AcmeDriver"}, "driver", {}, 0x100000600, {}, {}},
-                   {{"AcmeNub"}, "nub", {}, std::nullopt, {}, {}}};
+  plist.entries = {{"IORegistryEntry", "Root", {}, 0x100000100, {}, {1, 2, 3}},
+                   {"AcmeWiFiInterface", "en0", {}, 0x100000500, {}, {}},
+                   {"AcmeDriver", "driver", {}, 0x100000600, {}, {}},
+                   {"AcmeNub", "nub", {}, std::nullopt, {}, {}}};
   ParsedTree text;
-  text.entries = {{{"IORegistryEntry", "OSObject"}, "Root", {}, 0x100000100, {}, {1, 2}},
+  text.entries = {{"OSObject:IORegistryEntry", "Root", {}, 0x100000100, {}, {1, 2}},
                   {wifiChain, "en0", {}, 0x100000500, {}, {}},
-                  {{"OtherDriver", "IOService", "IORegistryEntry", "OSObject"}, "driver", {}, 0x100000600, {}, {}}};
+                  {"OSObject:IORegistryEntry:IOService:OtherDriver", "driver", {}, 0x100000600, {}, {}}};
   mergeClassChains(plist, text);
   EXPECT_EQ(plist.entries[1].classChain, wifiChain);
-  EXPECT_EQ(plist.entries[2].classChain, std::vector<std::string>{"AcmeDriver"});
-  EXPECT_EQ(plist.entries[3].classChain, std::vector<std::string>{"AcmeNub"});
+  EXPECT_EQ(plist.entries[2].classChain, "AcmeDriver");
+  EXPECT_EQ(plist.entries[3].classChain, "AcmeNub");
 
   RegistryBuilder builder;
   ASSERT_TRUE(installPlane(builder, std::move(plist), Plane::Service).ok());
