@@ -41,7 +41,7 @@ plist_t toPlist(const tvx::Value& value) {
 plist_t entryPlist(const Registry& r, Registry::EntryRef ref, uint64_t idOffset) {
   const RegistryEntry& e = r.entry(ref);
   plist_t dict = plist_new_dict();
-  for (const auto& [key, value] : e.properties) plist_dict_set_item(dict, key.c_str(), toPlist(value));
+  for (const auto& [key, value] : e.properties()) plist_dict_set_item(dict, key.c_str(), toPlist(value));
   plist_dict_set_item(dict, "IORegistryEntryName", plist_new_string(e.name.c_str()));
   plist_dict_set_item(dict, "IOObjectClass", plist_new_string(e.className.c_str()));
   plist_dict_set_item(dict, "IORegistryEntryID", plist_new_uint(e.entryID + idOffset));

@@ -1,14 +1,16 @@
 // The `ioreg -l` text loader on hostile text: it answers a tree or a refusal naming the line,
 // never a crash, a hang or unbounded recursion; an accepted tree joins a registry. The same text
 // read a piece at a time, as a file is, in pieces as long as its first byte says, gives the same
-// answer.
+// answer; read that way straight into a registry, it gives the registry its tree installs.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "os/snapshot/ioreg_text.h"
+#include "os/snapshot/ioreg_text_writer.h"
 #include "registry_check.h"
 
 namespace {
@@ -31,6 +33,31 @@ void requireTheSameAnswer(const tvx::Result<ParsedTree>& whole, const tvx::Resul
     require(whole->warnings[i].describe() == pieces->warnings[i].describe(), "pieces give the same warnings");
 }
 
+std::string serviceText(tvx::os::RegistryBuilder builder) {
+  std::ostringstream text;
+  tvx::os::snapshot::writeIoregText(text, *std::move(builder).build(), tvx::os::Plane::Service);
+  return text.str();
+}
+
+void requireTheTreeInstalled(const tvx::Result<ParsedTree>& whole, const tvx::os::snapshot::TextPieces& pieces) {
+  using tvx::fuzzing::require;
+  tvx::os::RegistryBuilder straight;
+  const auto warnings = tvx::os::snapshot::installIoregText(pieces, straight, tvx::os::Plane::Service);
+  if (!whole.ok()) {
+    require(!warnings.ok(), "a text its tree reader refuses is refused when read straight in");
+    return;
+  }
+  tvx::os::RegistryBuilder viaTree;
+  ParsedTree tree = {};
+  tree.tops = whole->tops;
+  for (const auto& entry : whole->entries) tree.entries.push_back(entry);
+  const bool installed = tvx::os::snapshot::installPlane(viaTree, std::move(tree), tvx::os::Plane::Service).ok();
+  require(installed == warnings.ok(), "a text is installed straight in as its tree is");
+  if (!installed) return;
+  require(warnings->size() == whole->warnings.size(), "read straight in, a text gives as many warnings");
+  require(serviceText(std::move(straight)) == serviceText(std::move(viaTree)), "read straight in, the same registry");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -39,14 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const size_t pieceBytes = size == 0 ? 1 : 1 + data[0] % 64;
   size_t at = 0;
-  const auto pieces = tvx::os::snapshot::parseIoregText([&](std::string& bytes) -> tvx::Result<bool> {
+  const tvx::os::snapshot::TextPieces inPieces = [&](std::string& bytes) -> tvx::Result<bool> {
     if (at == text.size()) return false;
     const size_t n = std::min(pieceBytes, text.size() - at);
     bytes.append(text.substr(at, n));
     at += n;
     return true;
-  });
-  requireTheSameAnswer(whole, pieces);
+  };
+  requireTheSameAnswer(whole, tvx::os::snapshot::parseIoregText(inPieces));
+  at = 0;
+  requireTheTreeInstalled(whole, inPieces);
   tvx::fuzzing::checkParse(std::move(whole));
   return 0;
 }

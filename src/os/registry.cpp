@@ -209,7 +209,7 @@ std::vector<Registry::EntryRef> matchingServices(const Registry& registry, const
   for (Registry::EntryRef ref : registry.order(Plane::Service)) {
     if (found.size() >= limit) break;
     const RegistryEntry& e = registry.entry(ref);
-    if (registry.conformsTo(e.className, match.className) && holdsOneSet(e.properties, match.propertySets))
+    if (registry.conformsTo(e.className, match.className) && holdsOneSet(e.properties(), match.propertySets))
       found.push_back(ref);
   }
   return found;
@@ -310,7 +310,7 @@ std::optional<Value> IORegistryEntryCreateCFProperty(io_registry_entry_t entry, 
   if (!at) return std::nullopt;
   const auto* reader = at->registry->propertyReader(at->ref);
   const Dictionary now = reader ? (*reader)() : Dictionary{};
-  const Value* value = lookup(reader ? &now : &at->entry().properties, key);
+  const Value* value = lookup(reader ? &now : &at->entry().properties(), key);
   if (!value) return std::nullopt;
   return *value;
 }

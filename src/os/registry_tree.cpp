@@ -174,9 +174,14 @@ std::optional<Registry::EntryRef> Registry::findByID(uint64_t entryID) const {
   return byID_.find(entryID, [this](EntryRef ref) { return entries_[ref].entry.entryID; });
 }
 
+const Dictionary& RegistryEntry::properties() const {
+  static const Dictionary& none = *new Dictionary;  // outlives every caller
+  return properties_ ? *properties_ : none;
+}
+
 Dictionary Registry::currentProperties(EntryRef ref) const {
   const auto* reader = propertyReader(ref);
-  return reader ? (*reader)() : entry(ref).properties;
+  return reader ? (*reader)() : entry(ref).properties();
 }
 
 const std::function<Dictionary()>* Registry::propertyReader(EntryRef ref) const {
@@ -250,11 +255,10 @@ std::optional<Registry::EntryRef> Registry::entryAtPath(std::string_view path) c
 // --- RegistryBuilder -----------------------------------------------------------------------
 
 RegistryBuilder::RegistryBuilder() : registry_(std::make_shared<Registry>()) {
-  Registry::Node root;
-  root.entry.className = "IORegistryEntry";
-  root.entry.name = "Root";
+  Registry::Node& root =
+      registry_->entries_.emplace_back(RegistryEntry(*registry_->classNames_.insert("IORegistryEntry").first, "Root",
+                                                     *registry_->locations_.insert(std::nullopt).first));
   root.parent[0] = root.parent[1] = Registry::kNoParent;
-  registry_->entries_.push_back(std::move(root));
 }
 
 RegistryBuilder::~RegistryBuilder() = default;
@@ -281,8 +285,10 @@ RegistryBuilder::EntryRef RegistryBuilder::add(EntryRef parent, std::string clas
   if (entries.size() >= Registry::kNoParent) throw std::length_error("too many registry entries");
 
   auto ref = static_cast<EntryRef>(entries.size());
-  Registry::Node& node = entries.emplace_back();
-  node.entry = RegistryEntry{std::move(className), std::move(name), std::move(location), 0, std::move(properties)};
+  Registry::Node& node =
+      entries.emplace_back(RegistryEntry(*registry_->classNames_.insert(std::move(className)).first, std::move(name),
+                                         *registry_->locations_.insert(std::move(location)).first));
+  if (!properties.empty()) node.entry.properties_ = &registry_->properties_.emplace_back(std::move(properties));
   if (entryID) setEntryID(ref, *entryID);
   attach(parent, ref, plane);
   return ref;
@@ -333,7 +339,9 @@ void RegistryBuilder::link(EntryRef parent, EntryRef child, Plane plane) {
 
 void RegistryBuilder::setProperty(EntryRef entry, std::string key, Value value) {
   requireEntry(registry_->entries_.size(), entry);
-  registry_->entries_[entry].entry.properties.insert_or_assign(std::move(key), std::move(value));
+  Dictionary*& properties = registry_->entries_[entry].entry.properties_;
+  if (!properties) properties = &registry_->properties_.emplace_back();
+  properties->insert_or_assign(std::move(key), std::move(value));
 }
 
 void RegistryBuilder::setPropertyReader(EntryRef entry, std::function<Dictionary()> reader) {
@@ -343,7 +351,7 @@ void RegistryBuilder::setPropertyReader(EntryRef entry, std::function<Dictionary
 
 bool RegistryBuilder::hasProperty(EntryRef entry, std::string_view key) const {
   requireEntry(registry_->entries_.size(), entry);
-  return registry_->entries_[entry].entry.properties.count(key) > 0;
+  return registry_->entries_[entry].entry.properties().count(key) > 0;
 }
 
 void RegistryBuilder::addClass(std::string className, std::string superclass) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -83,13 +84,25 @@ class RegistryBuilder {
   uint32_t check_ = 0;
 };
 
-// One registry entry. The name is the registry name without "@location".
+// One registry entry. The name is the registry name without "@location". Entries of one class
+// or one location share it with one another, and an entry without properties holds none: a
+// registry of many small entries (a dump's hundred thousand) costs little more than their names.
+// An entry lives as long as its registry.
 struct RegistryEntry {
-  std::string className;
+  RegistryEntry(const std::string& classOfEntry, std::string nameOfEntry,
+                const std::optional<std::string>& locationOfEntry)
+      : className(classOfEntry), name(std::move(nameOfEntry)), location(locationOfEntry) {}
+
+  const std::string& className;
   std::string name;
-  std::optional<std::string> location;
+  const std::optional<std::string>& location;
   uint64_t entryID = 0;
-  Dictionary properties;
+
+  const Dictionary& properties() const;
+
+ private:
+  friend class RegistryBuilder;
+  Dictionary* properties_ = nullptr;  // in the registry's table of properties
 };
 
 // A built registry: read-only, so any number of threads may read it at once.
@@ -141,6 +154,7 @@ class Registry {
   // Kept small, as a dump of many tiny entries holds little more than its nodes: most entries
   // are leaves, so their child lists stay unmade.
   struct Node {
+    explicit Node(RegistryEntry e) : entry(std::move(e)) {}
     RegistryEntry entry;
     EntryRef parent[kPlanes] = {kNotInPlane, kNotInPlane};
     std::unique_ptr<ChildLists> children;
@@ -152,6 +166,10 @@ class Registry {
   // Grows without moving what it holds, so that a registry of many entries never stands in
   // memory twice while it grows.
   SegmentedVector<Node> entries_;
+  // What the entries share and hold: node-based sets, so that an entry's reference stays good.
+  std::unordered_set<std::string> classNames_;
+  std::set<std::optional<std::string>> locations_;
+  SegmentedVector<Dictionary> properties_;
   std::vector<EntryRef> order_[kPlanes];
   EntryIdIndex byID_;
   std::unordered_map<EntryRef, std::function<Dictionary()>> readers_;

@@ -52,7 +52,7 @@ const std::optional<std::string>& RegistryView::Entry::location() const {
   return state_->registry->entry(ref_).location;
 }
 
-const Dictionary& RegistryView::Entry::properties() const { return state_->registry->entry(ref_).properties; }
+const Dictionary& RegistryView::Entry::properties() const { return state_->registry->entry(ref_).properties(); }
 
 std::optional<RegistryView::Entry> RegistryView::Entry::parent() const {
   const auto parent = state_->registry->parent(ref_, state_->plane);

@@ -39,7 +39,7 @@ TEST(RegistryTreeTest, AnEntryInBothPlanesIsOneEntry) {
   EXPECT_EQ(r->parent(pci, Plane::Service), r->root());
   EXPECT_EQ(r->parent(pci, Plane::DeviceTree), r->root());
   EXPECT_FALSE(r->inPlane(treeOnly, Plane::Service));
-  EXPECT_EQ(r->entry(pci).properties.at("name"), Value(textData("PNP0A08")));
+  EXPECT_EQ(r->entry(pci).properties().at("name"), Value(textData("PNP0A08")));
 }
 
 // Registry order is depth first with the children of one parent one after another.

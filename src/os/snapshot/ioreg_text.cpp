@@ -86,14 +86,86 @@ size_t contentStart(std::string_view line) {
   return i;
 }
 
+// Where the loader puts the entries it reads, in the dump's order: each entered below the open
+// entry one level up, then given its properties. enter() says whether the dump printed the entry
+// before (its ID came before), whose properties are then not read again.
+
+// Into a tree of the whole dump.
+class TreeSink {
+ public:
+  Result<bool> enter(size_t depth, ParsedEntry entry) {
+    const size_t index = tree.entries.size();
+    const std::optional<uint64_t> id = entry.entryID;
+    tree.entries.push_back(std::move(entry));
+    path_.resize(depth);
+    if (depth == 0)
+      tree.tops.push_back(index);
+    else
+      tree.entries[path_.back()].children.push_back(index);
+    path_.push_back(index);
+    if (!id) return false;
+    auto idOf = [this](EntryIdIndex::Ref ref) { return *tree.entries[ref].entryID; };
+    if (firstPrintings_.find(*id, idOf)) return true;
+    firstPrintings_.insert(static_cast<EntryIdIndex::Ref>(index), idOf);
+    return false;
+  }
+  void property(std::string key, Value value) {
+    tree.entries.back().properties.insert_or_assign(std::move(key), std::move(value));
+  }
+  Result<void> end() { return {}; }
+
+  ParsedTree tree;
+
+ private:
+  std::vector<size_t> path_;     // the open entries, by depth
+  EntryIdIndex firstPrintings_;  // the entries whose ID came first, by ID
+};
+
+// Into a registry plane, each entry installed once its properties are read: the dump never
+// stands in memory as a tree.
+class InstallSink {
+ public:
+  explicit InstallSink(PlaneInstaller& installer) : installer_(installer) {}
+
+  Result<bool> enter(size_t depth, ParsedEntry entry) {
+    if (auto flushed = flush(); !flushed.ok()) return std::move(flushed).refusal();
+    path_.resize(depth);
+    const bool printedBefore = entry.entryID && installer_.placed(*entry.entryID);
+    pending_ = std::move(entry);
+    return printedBefore;
+  }
+  void property(std::string key, Value value) {
+    pending_->properties.insert_or_assign(std::move(key), std::move(value));
+  }
+  Result<void> end() { return flush(); }
+
+ private:
+  // Installs the entry read last below the open entry one level up, and opens it in turn.
+  Result<void> flush() {
+    if (!pending_) return {};
+    auto ref = installer_.install(path_.empty() ? installer_.root() : path_.back(), *pending_);
+    pending_.reset();
+    if (!ref.ok()) return std::move(ref).refusal();
+    path_.push_back(*ref);
+    return {};
+  }
+
+  PlaneInstaller& installer_;
+  std::vector<RegistryBuilder::EntryRef> path_;  // the installed entries open at each depth
+  std::optional<ParsedEntry> pending_;
+};
+
 // Offsets count from the start of the text; only the text from the start of the line being read
-// on is kept, so that reading a dump a piece at a time holds little of it at once.
+// on is kept, so that reading a dump a piece at a time holds little of it at once. A failure to
+// read or to install is the answer as it is, without a place in the text.
+template <class Sink>
 class TextLoader {
  public:
-  explicit TextLoader(std::string_view text) : window_(text), ended_(true) {}
-  explicit TextLoader(const TextPieces& more) : more_(&more) {}
+  TextLoader(std::string_view text, Sink& sink) : window_(text), ended_(true), sink_(sink) {}
+  TextLoader(const TextPieces& more, Sink& sink) : more_(&more), sink_(sink) {}
 
-  Result<ParsedTree> run() {
+  // What the reader left out, each with its place.
+  Result<std::vector<Refusal>> run() {
     while (lineAhead()) {
       const size_t lineStart = next_;
       keep_ = lineStart;
@@ -105,7 +177,8 @@ class TextLoader {
     }
     if (failure_) return std::move(*failure_);
     if (braceOpen_) return Refusal::atLine(lineNumber_, "the last entry's properties are not closed");
-    return std::move(tree_);
+    if (auto ended = sink_.end(); !ended.ok()) return std::move(ended).refusal();
+    return std::move(warnings_);
   }
 
  private:
@@ -167,7 +240,7 @@ class TextLoader {
     const std::string_view content = line.substr(start);
     if (content.starts_with("+-o ")) return entry(start, content.substr(4));
     if (content == "{") {
-      if (!current_ || braceOpen_) return Refusal{"'{' without an entry before it"};
+      if (!entered_ || braceOpen_) return Refusal{"'{' without an entry before it"};
       braceOpen_ = true;
       return {};
     }
@@ -184,28 +257,25 @@ class TextLoader {
     if (braceOpen_) return Refusal{"a new entry inside the properties of the one before"};
     if (column % 2 != 0) return Refusal{"\"+-o\" at an odd column"};
     const size_t depth = column / 2;
-    if (depth > path_.size()) return Refusal{"an entry deeper than one below its parent"};
+    if (depth > depth_) return Refusal{"an entry deeper than one below its parent"};
     auto header = parseHeader(text);
     if (!header.ok()) return std::move(header).refusal();
     if (header->cut)
       warn(firstLine_, column + 5 + text.size(), "an entry line cut short: its fields after the last comma");
 
-    const size_t index = tree_.entries.size();
-    tree_.entries.push_back(ParsedEntry{
-        std::move(header->classChain), std::move(header->name), std::move(header->location), header->entryID, {}, {}});
-    path_.resize(depth);
-    if (depth == 0)
-      tree_.tops.push_back(index);
-    else
-      tree_.entries[path_.back()].children.push_back(index);
-    path_.push_back(index);
-    current_ = index;
-    printedBefore_ = false;
-    if (header->entryID) {
-      auto idOf = [this](EntryIdIndex::Ref ref) { return *tree_.entries[ref].entryID; };
-      printedBefore_ = firstPrintings_.find(*header->entryID, idOf).has_value();
-      if (!printedBefore_) firstPrintings_.insert(static_cast<EntryIdIndex::Ref>(index), idOf);
+    auto printedBefore = sink_.enter(depth, ParsedEntry{std::move(header->classChain),
+                                                        std::move(header->name),
+                                                        std::move(header->location),
+                                                        header->entryID,
+                                                        {},
+                                                        {}});
+    if (!printedBefore.ok()) {
+      failure_ = std::move(printedBefore).refusal();
+      return {};
     }
+    depth_ = depth + 1;
+    entered_ = true;
+    printedBefore_ = *printedBefore;
     return {};
   }
 
@@ -252,7 +322,7 @@ class TextLoader {
       place(valueStart, valueStart + (why.column - valueColumn), valueColumn, why.message, key);
       return {};
     }
-    tree_.entries[*current_].properties.insert_or_assign(std::string(key), std::move(*value));
+    sink_.property(std::string(key), std::move(*value));
     return {};
   }
 
@@ -268,7 +338,7 @@ class TextLoader {
   void warn(size_t line, size_t column, std::string what) {
     Refusal warning = Refusal::atColumn(column, std::move(what));
     warning.line = line;
-    tree_.warnings.push_back(std::move(warning));
+    warnings_.push_back(std::move(warning));
   }
 
   std::string_view window_;           // the text kept: owned_, or the whole text when given whole
@@ -281,18 +351,33 @@ class TextLoader {
   size_t next_ = 0;                   // the offset of the next line to take
   size_t lineNumber_ = 0;             // of the last line taken
   size_t firstLine_ = 0;              // of the line the entry or property being read starts on
-  ParsedTree tree_;
-  std::vector<size_t> path_;  // the open entries, by depth
-  std::optional<size_t> current_;
+  Sink& sink_;
+  std::vector<Refusal> warnings_;
+  size_t depth_ = 0;      // of the open entries: the next entry may stand at most this deep
+  bool entered_ = false;  // an entry came
   bool braceOpen_ = false;
-  EntryIdIndex firstPrintings_;  // the entries whose ID came first, by ID
-  bool printedBefore_ = false;   // the current entry's ID came before in this dump
+  bool printedBefore_ = false;  // the current entry's ID came before in this dump
 };
+
+template <class Text>
+Result<ParsedTree> readTree(const Text& text) {
+  TreeSink sink;
+  auto warnings = TextLoader<TreeSink>(text, sink).run();
+  if (!warnings.ok()) return std::move(warnings).refusal();
+  sink.tree.warnings = std::move(*warnings);
+  return std::move(sink.tree);
+}
 
 }  // namespace
 
-Result<ParsedTree> parseIoregText(std::string_view text) { return TextLoader(text).run(); }
+Result<ParsedTree> parseIoregText(std::string_view text) { return readTree(text); }
 
-Result<ParsedTree> parseIoregText(const TextPieces& more) { return TextLoader(more).run(); }
+Result<ParsedTree> parseIoregText(const TextPieces& more) { return readTree(more); }
+
+Result<std::vector<Refusal>> installIoregText(const TextPieces& more, RegistryBuilder& builder, Plane plane) {
+  PlaneInstaller installer(builder, plane);
+  InstallSink sink(installer);
+  return TextLoader<InstallSink>(more, sink).run();
+}
 
 }  // namespace tvx::os::snapshot

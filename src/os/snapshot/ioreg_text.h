@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/result.h"
 #include "os/snapshot/registry_dumps.h"
@@ -29,6 +30,12 @@ using TextPieces = std::function<Result<bool>(std::string&)>;
 // The same, reading the text a piece at a time: only the text from the line being read on is
 // kept, so that a large dump does not stand in memory whole beside the tree read from it.
 [[nodiscard]] Result<ParsedTree> parseIoregText(const TextPieces& more);
+// Reads the text a piece at a time straight into a plane of the registry, each entry installed
+// as installPlane would install it once its properties are read: neither the text nor a tree of
+// it stands in memory whole. What the reader left out is answered; after a refusal the builder
+// is spoilt.
+[[nodiscard]] Result<std::vector<Refusal>> installIoregText(const TextPieces& more, RegistryBuilder& builder,
+                                                            Plane plane);
 
 // Parses one whole value. `wholeLine` says the value is all that is left on a property line, so
 // a string runs to the line's last quote (a string may hold quotes of its own). A refusal gives

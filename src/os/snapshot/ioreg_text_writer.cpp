@@ -157,7 +157,7 @@ void writeIoregText(std::ostream& out, const Registry& registry, Plane plane) {
     std::string below = p.prefix + (p.last ? "  " : "| ");
     std::string block = below + (kids.empty() ? "  " : "| ");
     out << block << "{\n";
-    for (const auto& [key, value] : registry.entry(p.ref).properties)
+    for (const auto& [key, value] : registry.entry(p.ref).properties())
       out << block << "  \"" << key << "\" = " << ioregTextValue(value) << '\n';
     out << block << "}\n" << block << '\n';
     for (size_t i = kids.size(); i-- > 0;) {

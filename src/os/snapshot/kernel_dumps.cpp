@@ -303,7 +303,8 @@ void answerFromRegistry(KernelValueTable& values, const Registry& registry) {
   for (Registry::EntryRef ref : registry.order(Plane::Service)) {
     const RegistryEntry& e = registry.entry(ref);
     if (!registry.conformsTo(e.className, "IOPlatformExpertDevice")) continue;
-    if (auto model = registryText(tvx::lookup(&e.properties, "model"))) values.setText(std::string(kModelName), *model);
+    if (auto model = registryText(tvx::lookup(&e.properties(), "model")))
+      values.setText(std::string(kModelName), *model);
     return;
   }
 }

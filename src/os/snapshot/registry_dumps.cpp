@@ -65,13 +65,42 @@ void mergeClassChains(ParsedTree& tree, const ParsedTree& chains) {
   }
 }
 
-Result<void> installPlane(RegistryBuilder& builder, ParsedTree tree, Plane plane) {
+Result<RegistryBuilder::EntryRef> PlaneInstaller::install(RegistryBuilder::EntryRef parent, ParsedEntry& e) {
   // Each class with its superclass, from the entry's own class up.
-  for (const ParsedEntry& e : tree.entries) {
-    const auto names = tvx::split(e.classChain, ":");
-    for (size_t i = names.size(); i-- > 1;) builder.addClass(std::string(names[i]), std::string(names[i - 1]));
+  const auto names = tvx::split(e.classChain, ":");
+  for (size_t i = names.size(); i-- > 1;) builder_.addClass(std::string(names[i]), std::string(names[i - 1]));
+  try {
+    std::optional<RegistryBuilder::EntryRef> existing;
+    if (isDumpRoot(e) && parent == builder_.root()) {
+      existing = builder_.root();
+      if (e.entryID && !builder_.findByID(*e.entryID)) builder_.setEntryID(builder_.root(), *e.entryID);
+    } else if (e.entryID) {
+      // The same ID again is the same entry: from the other plane's dump, or below one more
+      // parent of this plane.
+      existing = builder_.findByID(*e.entryID);
+      if (existing && builder_.inPlane(*existing, plane_))
+        builder_.link(parent, *existing, plane_);
+      else if (existing)
+        builder_.attach(parent, *existing, plane_);
+    }
+    if (!existing)
+      return builder_.add(parent, std::string(e.className()), e.name, std::move(e.properties), std::move(e.location),
+                          plane_, e.entryID);
+    for (auto& [key, value] : e.properties)
+      if (!builder_.hasProperty(*existing, key)) builder_.setProperty(*existing, key, std::move(value));
+    return *existing;
+  } catch (const std::exception& failure) {
+    return Refusal{describe(e) + ": " + failure.what()};
   }
+}
 
+bool PlaneInstaller::placed(uint64_t entryID) const {
+  const auto existing = builder_.findByID(entryID);
+  return existing && builder_.inPlane(*existing, plane_);
+}
+
+Result<void> installPlane(RegistryBuilder& builder, ParsedTree tree, Plane plane) {
+  PlaneInstaller installer(builder, plane);
   // The walk goes down one entry's children at a time, each list taken over from its entry, so
   // that what it holds is the path to the entry being installed, not every entry waiting.
   struct Level {
@@ -97,36 +126,12 @@ Result<void> installPlane(RegistryBuilder& builder, ParsedTree tree, Plane plane
     if (index < released || index >= installed.size() || installed[index])
       return Refusal{"an entry listed twice in its dump"};
     ParsedEntry& e = tree.entries[index - released];
-    RegistryBuilder::EntryRef ref;
-    try {
-      std::optional<RegistryBuilder::EntryRef> existing;
-      if (isDumpRoot(e) && parent == builder.root()) {
-        existing = builder.root();
-        if (e.entryID && !builder.findByID(*e.entryID)) builder.setEntryID(builder.root(), *e.entryID);
-      } else if (e.entryID) {
-        // The same ID again is the same entry: from the other plane's dump, or below one more
-        // parent of this plane.
-        existing = builder.findByID(*e.entryID);
-        if (existing && builder.inPlane(*existing, plane))
-          builder.link(parent, *existing, plane);
-        else if (existing)
-          builder.attach(parent, *existing, plane);
-      }
-      if (existing) {
-        ref = *existing;
-        for (auto& [key, value] : e.properties)
-          if (!builder.hasProperty(ref, key)) builder.setProperty(ref, key, std::move(value));
-      } else {
-        ref = builder.add(parent, std::string(e.className()), e.name, std::move(e.properties), std::move(e.location),
-                          plane, e.entryID);
-      }
-    } catch (const std::exception& failure) {
-      return Refusal{describe(e) + ": " + failure.what()};
-    }
+    auto ref = installer.install(parent, e);
+    if (!ref.ok()) return std::move(ref).refusal();
     std::vector<size_t> children = std::move(e.children);
     installed[index] = true;
     for (; released < installed.size() && installed[released]; ++released) tree.entries.pop_front();
-    if (!children.empty()) levels.push_back({std::move(children), 0, ref});
+    if (!children.empty()) levels.push_back({std::move(children), 0, *ref});
   }
   return {};
 }
@@ -146,68 +151,101 @@ Result<ParsedTree> parseIoregDump(std::string_view bytes) {
   return startsAsPlist(bytes) ? parseIoregPlist(bytes) : parseIoregText(bytes);
 }
 
-Result<ParsedTree> parseIoregDump(FileReader& file) {
-  constexpr size_t kPieceBytes = size_t{1} << 16;
+namespace {
+
+// A dump file with enough of its first bytes read to tell its format.
+struct StartedDump {
+  FileReader& file;
   std::string start;
-  for (bool more = true; more && tvx::trimStart(start, tvx::kBlanksAndLineEnds).size() < kFormatMarkBytes;) {
-    auto read = file.appendTo(start, kPieceBytes);
+  bool plist = false;
+};
+
+Result<StartedDump> startDump(FileReader& file) {
+  StartedDump dump{file, {}};
+  for (bool more = true; more && tvx::trimStart(dump.start, tvx::kBlanksAndLineEnds).size() < kFormatMarkBytes;) {
+    auto read = file.appendTo(dump.start, size_t{1} << 16);
     if (!read.ok()) return std::move(read).refusal();
     more = *read;
   }
-  if (startsAsPlist(start)) {
-    if (auto rest = file.appendRest(start); !rest.ok()) return std::move(rest).refusal();
-    return parseIoregPlist(start);
-  }
-  bool first = true;
-  return parseIoregText([&](std::string& bytes) -> Result<bool> {
-    if (!first) return file.appendTo(bytes, kPieceBytes);
+  dump.plist = startsAsPlist(dump.start);
+  return dump;
+}
+
+// A plist is read whole, as its reader needs it.
+Result<ParsedTree> readPlistDump(StartedDump& dump) {
+  if (auto rest = dump.file.appendRest(dump.start); !rest.ok()) return std::move(rest).refusal();
+  return parseIoregPlist(dump.start);
+}
+
+// A text is handed over the bytes read first, then 64 KB at a time.
+TextPieces textPieces(StartedDump& dump) {
+  return [&dump, first = true](std::string& bytes) mutable -> Result<bool> {
+    if (!first) return dump.file.appendTo(bytes, size_t{1} << 16);
     first = false;
-    bytes += start;
-    std::string().swap(start);
+    bytes += dump.start;
+    std::string().swap(dump.start);
     return true;
-  });
+  };
+}
+
+}  // namespace
+
+Result<ParsedTree> parseIoregDump(FileReader& file) {
+  auto dump = startDump(file);
+  if (!dump.ok()) return std::move(dump).refusal();
+  if (dump->plist) return readPlistDump(*dump);
+  return parseIoregText(textPieces(*dump));
+}
+
+Result<std::vector<Refusal>> installIoregDump(FileReader& file, RegistryBuilder& builder, Plane plane) {
+  auto dump = startDump(file);
+  if (!dump.ok()) return std::move(dump).refusal();
+  if (!dump->plist) return installIoregText(textPieces(*dump), builder, plane);
+  auto tree = readPlistDump(*dump);
+  if (!tree.ok()) return std::move(tree).refusal();
+  std::vector<Refusal> warnings = std::move(tree->warnings);
+  if (auto installed = installPlane(builder, std::move(*tree), plane); !installed.ok())
+    return std::move(installed).refusal();
+  return warnings;
 }
 
 namespace {
 
-Result<ParsedTree> readDump(const std::filesystem::path& file, FileReader& reader) {
-  auto parsed = parseIoregDump(reader);
-  if (!parsed.ok()) return std::move(parsed).refusal().inFile(file.string());
-  return parsed;
-}
-
-struct PlaneDump {
-  ParsedTree tree;
-  std::filesystem::path file;  // the one the tree's entries come from
-};
-
-// The plane's dump: the plist when there is one, with the class chains of the text beside it
-// (`ioreg -l -i`, as tools/capture-mac saves both) put onto its entries; else the text alone.
-// Only the tree's warnings are handed on: of the text beside a plist only the chains are used.
-// Presence is what opening tells, so that a FIFO or a device under either name is refused rather
-// than passed over.
-Result<std::optional<PlaneDump>> readPlane(const std::filesystem::path& folder, const char* stem,
-                                           std::vector<Refusal>* warnings) {
+// Puts the plane's dump into the registry: the plist when there is one, with the class chains of
+// the text beside it (`ioreg -l -i`, as tools/capture-mac saves both) put onto its entries; else
+// the text alone, read straight into the registry. Only the dump's warnings are handed on: of the
+// text beside a plist only the chains are used. Presence is what opening tells, so that a FIFO or
+// a device under either name is refused rather than passed over. False when the folder has
+// neither file.
+Result<bool> installPlaneFiles(RegistryBuilder& builder, const std::filesystem::path& folder, const char* stem,
+                               Plane plane, std::vector<Refusal>* warnings) {
   const auto plist = folder / (std::string(stem) + ".plist");
   const auto text = folder / (std::string(stem) + ".txt");
   auto plistFile = openSnapshotFile(plist);
   if (!plistFile.ok()) return std::move(plistFile).refusal();
   auto textFile = openSnapshotFile(text);
   if (!textFile.ok()) return std::move(textFile).refusal();
-  const bool hasPlist = plistFile->has_value(), hasText = textFile->has_value();
-  if (!hasPlist && !hasText) return std::optional<PlaneDump>();
-  PlaneDump dump{{}, hasPlist ? plist : text};
-  auto tree = readDump(dump.file, hasPlist ? **plistFile : **textFile);
-  if (!tree.ok()) return std::move(tree).refusal();
-  dump.tree = std::move(*tree);
-  if (warnings)
-    for (Refusal& warning : dump.tree.warnings) warnings->push_back(std::move(warning).inFile(dump.file.string()));
-  if (hasPlist && hasText) {
-    auto chains = readDump(text, **textFile);
-    if (!chains.ok()) return std::move(chains).refusal();
-    mergeClassChains(dump.tree, *chains);
+  if (!*plistFile && !*textFile) return false;
+
+  const auto& file = *plistFile ? plist : text;
+  Result<std::vector<Refusal>> installed = std::vector<Refusal>();
+  if (!*plistFile) {
+    installed = installIoregDump(**textFile, builder, plane);
+  } else {
+    auto tree = parseIoregDump(**plistFile);
+    if (!tree.ok()) return std::move(tree).refusal().inFile(plist.string());
+    if (*textFile) {
+      auto chains = parseIoregDump(**textFile);
+      if (!chains.ok()) return std::move(chains).refusal().inFile(text.string());
+      mergeClassChains(*tree, *chains);
+    }
+    installed = std::move(tree->warnings);
+    if (auto done = installPlane(builder, std::move(*tree), plane); !done.ok()) installed = std::move(done).refusal();
   }
-  return std::optional<PlaneDump>(std::move(dump));
+  if (!installed.ok()) return std::move(installed).refusal().inFile(file.string());
+  if (warnings)
+    for (Refusal& warning : *installed) warnings->push_back(std::move(warning).inFile(file.string()));
+  return true;
 }
 
 // The folder's registry explorer file, whatever its name (the app names it after the machine);
@@ -256,12 +294,9 @@ Result<std::shared_ptr<const Registry>> loadRegistryFiles(const std::filesystem:
   RegistryBuilder builder;
   bool any = false;
   for (PlaneFile pf : {PlaneFile{"ioreg", Plane::Service}, PlaneFile{"devicetree", Plane::DeviceTree}}) {
-    auto dump = readPlane(folder, pf.stem, warnings);
-    if (!dump.ok()) return std::move(dump).refusal();
-    if (!*dump) continue;
-    if (auto installed = installPlane(builder, std::move((*dump)->tree), pf.plane); !installed.ok())
-      return std::move(installed).refusal().inFile((*dump)->file.string());
-    any = true;
+    auto installed = installPlaneFiles(builder, folder, pf.stem, pf.plane, warnings);
+    if (!installed.ok()) return std::move(installed).refusal();
+    any = any || *installed;
   }
   if (!any) return std::shared_ptr<const Registry>();
   return std::move(builder).build();

@@ -63,6 +63,26 @@ inline constexpr size_t kMaxValueNesting = 128;
 
 // ---- Into a registry ---------------------------------------------------------------------------
 
+// Puts a dump's entries into a plane one at a time, each below one put there before: what
+// installPlane does for a whole tree, and what the text reader does for each entry as soon as it
+// has read it, so that a text dump never stands in memory as a tree.
+class PlaneInstaller {
+ public:
+  PlaneInstaller(RegistryBuilder& builder, Plane plane) : builder_(builder), plane_(plane) {}
+
+  // Installs the entry below the place its parent in the dump was given (the root for a top entry)
+  // and gives its place. Its properties are taken, the rest of it is left.
+  [[nodiscard]] Result<RegistryBuilder::EntryRef> install(RegistryBuilder::EntryRef parent, ParsedEntry& entry);
+  // Whether an entry of this ID sits in the plane already: the dump printed it before, below
+  // another parent.
+  bool placed(uint64_t entryID) const;
+  RegistryBuilder::EntryRef root() const { return builder_.root(); }
+
+ private:
+  RegistryBuilder& builder_;
+  Plane plane_;
+};
+
 // Adds the tree's entries to the plane. A dump's "Root" entry becomes the registry's root; an
 // entry whose ID the registry already holds (from the other plane's dump) is the same entry,
 // placed in this plane as well and given the properties it lacked; an ID that comes again in
@@ -81,6 +101,10 @@ void mergeClassChains(ParsedTree& tree, const ParsedTree& chains);
 // The same, read from an open file: a text a piece at a time, so that only the tree read from it
 // stands in memory, and a plist whole, as its reader needs it.
 [[nodiscard]] Result<ParsedTree> parseIoregDump(FileReader& file);
+// The dump of an open file put into a plane: a text read a piece at a time straight into the
+// registry, a plist through its tree. What the reader left out is answered; after a refusal the
+// builder is spoilt.
+[[nodiscard]] Result<std::vector<Refusal>> installIoregDump(FileReader& file, RegistryBuilder& builder, Plane plane);
 
 // The folder's registry; nullptr when the folder holds no registry dump (the registry then
 // behaves as absent). A plane with both forms is read from the plist, with the text's class

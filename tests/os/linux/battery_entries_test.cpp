@@ -19,7 +19,7 @@ using linux_source::packedManufactureDate;
 TEST_F(LaptopTest, BatteryInAMacsUnits) {
   auto batteries = entriesOfClass(*r, "AppleSmartBattery");
   ASSERT_EQ(batteries.size(), 1u);
-  const Dictionary& p = r->entry(batteries[0]).properties;
+  const Dictionary& p = r->entry(batteries[0]).properties();
   EXPECT_EQ(*lookup(&p, "Amperage"), Value(Number::sint64(-1500)));
   EXPECT_EQ(*lookup(&p, "Voltage"), Value(Number::sint64(12000)));
   EXPECT_EQ(*lookup(&p, "MaxCapacity"), Value(Number::sint64(5000)));

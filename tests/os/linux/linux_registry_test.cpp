@@ -67,7 +67,7 @@ TEST_F(ServerTest, UnreadableSerialAndUUIDAreLeftOut) {
         auto registry = buildLinuxRegistry(copy);
         auto experts = entriesOfClass(*registry, "IOPlatformExpertDevice");
         if (experts.size() != 1) std::_Exit(4);
-        const Dictionary& p = registry->entry(experts[0]).properties;
+        const Dictionary& p = registry->entry(experts[0]).properties();
         bool hidden = !lookup(&p, "IOPlatformSerialNumber") && !lookup(&p, "IOPlatformUUID");
         bool rest = lookup(&p, "model") && lookup(&p, "board-id") && lookup(&p, "manufacturer");
         std::_Exit(hidden && rest ? 0 : 5);

@@ -142,7 +142,7 @@ TEST_F(ARMBoardTest, DeviceTreeHostBridge) {
   auto bridges = entriesOfClass(*r, "IOPlatformDevice");
   ASSERT_EQ(bridges.size(), 1u);
   EXPECT_EQ(r->entry(bridges[0]).name, "pci0000:00");
-  EXPECT_TRUE(r->entry(bridges[0]).properties.empty());
+  EXPECT_TRUE(r->entry(bridges[0]).properties().empty());
   EXPECT_EQ(entriesOfClass(*r, "IOPCIDevice").size(), 2u);
 }
 

@@ -32,7 +32,7 @@ inline std::vector<EntryRef> entriesOfClass(const Registry& registry, std::strin
 }
 
 inline const Value* property(const Registry& registry, EntryRef ref, std::string_view key) {
-  return lookup(&registry.entry(ref).properties, key);
+  return lookup(&registry.entry(ref).properties(), key);
 }
 
 inline std::vector<std::string> childNames(const Registry& registry, EntryRef ref) {
@@ -50,7 +50,7 @@ inline std::vector<std::string> planeLines(const Registry& r, Plane plane = Plan
     for (std::optional<EntryRef> at = ref; at; at = r.parent(*at, plane)) path = "/" + r.entry(*at).name + path;
     const RegistryEntry& entry = r.entry(ref);
     lines.push_back(path + "@" + entry.location.value_or("") + " <" + entry.className + "> " +
-                    ::testing::PrintToString(Value(entry.properties)));
+                    ::testing::PrintToString(Value(entry.properties())));
   }
   return lines;
 }

@@ -217,8 +217,8 @@ TEST(IoregArchiveTest, ReadsBothPlanesWithClassChainsPropertiesAndSeveralParents
   const RegistryEntry& e = registry->entry(*expert);
   EXPECT_EQ(e.className, "IOPlatformExpertDevice");
   EXPECT_EQ(e.name, "MacBookPro11,1") << "named as in the IOService plane";
-  EXPECT_EQ(e.properties.at("model"), Value(textData("MacBookPro11,1")));
-  EXPECT_EQ(e.properties.at("IOPlatformSerialNumber"), Value("C02TEST0FAKE"));
+  EXPECT_EQ(e.properties().at("model"), Value(textData("MacBookPro11,1")));
+  EXPECT_EQ(e.properties().at("IOPlatformSerialNumber"), Value("C02TEST0FAKE"));
 
   auto wifi = registry->entryAtPath("IOService:/MacBookPro11,1/GFX0@2/ARPT@0");
   ASSERT_TRUE(wifi);
@@ -233,13 +233,13 @@ TEST(IoregArchiveTest, ReadsBothPlanesWithClassChainsPropertiesAndSeveralParents
   EXPECT_NE(std::find(below.begin(), below.end(), *hid), below.end()) << "the HID system is below the GPU too";
   // The first parent is the one met first walking the plane, as in the text and plist dumps.
   EXPECT_EQ(registry->parent(*hid, Plane::Service), gpu);
-  EXPECT_EQ(registry->entry(*hid).properties.at("HIDIdleTime").asNumber()->int64Value(), 42);
+  EXPECT_EQ(registry->entry(*hid).properties().at("HIDIdleTime").asNumber()->int64Value(), 42);
   EXPECT_FALSE(registry->inPlane(*hid, Plane::DeviceTree));
 
   auto rom = registry->entryAtPath("IODeviceTree:/rom@0");
   ASSERT_TRUE(rom);
   EXPECT_FALSE(registry->inPlane(*rom, Plane::Service));
-  EXPECT_EQ(registry->entry(*rom).properties.at("version"), Value(textData("MBP11.88Z")));
+  EXPECT_EQ(registry->entry(*rom).properties().at("version"), Value(textData("MBP11.88Z")));
 }
 
 // Every fault is refused, naming the object where reading stopped (or the plist's offset).

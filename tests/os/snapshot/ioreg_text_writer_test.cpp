@@ -8,6 +8,8 @@
 #include <regex>
 #include <sstream>
 
+#include "os/snapshot/ioreg_text.h"
+#include "os/snapshot/registry_dumps.h"
 #include "os/snapshot/snapshot_source.h"
 #include "support/real_capture.h"
 #include "support/temp_tree.h"
@@ -54,7 +56,7 @@ void expectSameRegistry(const Registry& a, const Registry& b) {
     EXPECT_EQ(ea.name, eb.name);
     EXPECT_EQ(ea.location, eb.location) << ea.name;
     EXPECT_EQ(a.classChain(ea.className), b.classChain(eb.className)) << ea.name;
-    EXPECT_EQ(ea.properties, eb.properties) << ea.name;
+    EXPECT_EQ(ea.properties(), eb.properties()) << ea.name;
     for (Plane plane : {Plane::Service, Plane::DeviceTree}) {
       EXPECT_EQ(a.inPlane(ref, plane), b.inPlane(*other, plane)) << ea.name;
       EXPECT_EQ(idOf(a, a.parent(ref, plane)), idOf(b, b.parent(*other, plane))) << ea.name;
@@ -123,6 +125,35 @@ TEST(IoregTextWriterTest, BuiltRegistriesSurviveTheRoundTrip) {
   b.add(b.root(), "IOService", "rom", {{"version", textData("X")}}, "0", Plane::DeviceTree);
   auto built = std::move(b).build();
   expectRoundTrip(*built);
+}
+
+// A folder's text dumps read straight into their planes, a piece at a time, give the registry that
+// reading each whole into a tree and installing the tree gives.
+void expectReadStraightInAsTheTreeInstalled(const fs::path& folder) {
+  RegistryBuilder viaTree;
+  for (auto [file, plane] : {std::pair{"ioreg.txt", Plane::Service}, std::pair{"devicetree.txt", Plane::DeviceTree}}) {
+    std::ifstream in(folder / file, std::ios::binary);
+    if (!in) continue;
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto tree = parseIoregText(text.str());
+    ASSERT_TRUE(tree.ok()) << tree.refusal().describe();
+    ASSERT_TRUE(installPlane(viaTree, std::move(*tree), plane).ok());
+  }
+  auto straight = registryOf(folder);
+  ASSERT_TRUE(straight);
+  expectSameRegistry(*std::move(viaTree).build(), *straight);
+}
+
+TEST(IoregTextWriterTest, ATextReadStraightInIsTheTreeInstalled) {
+  for (const char* machine : {"laptop-battery-intel-gpu", "desktop-two-gpus-behind-bridge", "no-smc"}) {
+    SCOPED_TRACE(machine);
+    expectReadStraightInAsTheTreeInstalled(fs::path(TARVEX_FIXTURES_DIR) / "snapshots" / machine);
+  }
+  if (!fs::exists(tvx::testing::kRealCaptureFile))
+    GTEST_SKIP() << "no real capture at " << tvx::testing::kRealCaptureFile;
+  SCOPED_TRACE("the real laptop");
+  expectReadStraightInAsTheTreeInstalled(tvx::testing::RealCaptureFolder().root());
 }
 
 // The real laptop's plane prints as ioreg printed it, every entry below each of its parents (618

@@ -132,7 +132,7 @@ TEST_F(ScratchSnapshotTest, ABrokenDumpLoadsNothingAndNamesFileAndLine) {
   std::vector<Refusal> warnings;
   auto redacted = loadSnapshot(folder, &warnings);
   ASSERT_TRUE(redacted.ok()) << redacted.refusal().describe();
-  EXPECT_EQ((*redacted)->registry()->entry(0).properties, (Dictionary{{"j", Number::sint32(2)}}));
+  EXPECT_EQ((*redacted)->registry()->entry(0).properties(), (Dictionary{{"j", Number::sint32(2)}}));
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_NE(warnings[0].describe().find("ioreg.txt: line 3: column 14: "), std::string::npos) << warnings[0].describe();
 }
@@ -223,6 +223,7 @@ TEST(SnapshotRegistryTest, ClassChainsOfTheTextGoOntoThePlistsEntriesByID) {
   text.entries = {{"OSObject:IORegistryEntry", "Root", {}, 0x100000100, {}, {1, 2}},
                   {wifiChain, "en0", {}, 0x100000500, {}, {}},
                   {"OSObject:IORegistryEntry:IOService:OtherDriver", "driver", {}, 0x100000600, {}, {}}};
+  plist.tops = {0};
   mergeClassChains(plist, text);
   EXPECT_EQ(plist.entries[1].classChain, wifiChain);
   EXPECT_EQ(plist.entries[2].classChain, "AcmeDriver");
