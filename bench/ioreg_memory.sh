@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Peak memory of the tool on a snapshot whose ioreg.txt holds many tiny entries (one short
-# property each, the densest text a dump can be), as a multiple of the file's size: loading alone
-# (`pci`, which lists nothing here), the tree's text and the tree's JSON. The process's own
-# baseline (`--version`) is taken off first. Sizes grow tenfold, so a ratio that stays flat shows
-# memory growing linearly with the file.
+# Peak memory of the tool on a snapshot whose ioreg.txt holds many tiny entries, as a multiple
+# of the file's size: loading alone (`pci`, which lists nothing here), the tree's text and the
+# tree's JSON. Two forms of dump: "tiny", entries as `ioreg -l` prints them with one short
+# property each, and "bare", entry lines cut to name, class and ID without braces, the densest
+# text the reader takes. The process's own baseline (`--version`) is taken off first. Sizes grow
+# tenfold, so a ratio that stays flat shows memory growing linearly with the file.
 #   bench/ioreg_memory.sh [BUILD_DIR] [ENTRIES...]   (defaults: build, 10000 100000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,22 +21,33 @@ trap 'rm -rf "$work"' EXIT
 peak_kib() { { /usr/bin/time -f %M "$@" 2>&1 >/dev/null || true; } | tail -n 1; }
 baseline=$(peak_kib "$tarvex" --version)
 
-for entries in "${sizes[@]}"; do
-  mkdir -p "$work/$entries"
-  awk -v n="$entries" 'BEGIN {
+dump() {  # FORM ENTRIES
+  awk -v form="$1" -v n="$2" 'BEGIN {
     print "+-o Root  <class IORegistryEntry, id 0x100000100, retain 10>"
-    print "  {\n  }\n  "
+    if (form == "tiny") print "  {\n  }\n  "
     for (i = 0; i < n; i++) {
-      printf "  +-o E%d  <class IOService, id 0x1%08x, registered, matched, active, busy 0 (0 ms), retain 5>\n", i, 4096 + i
-      print "  |   {\n  |     \"A\" = 1\n  |   }\n  |   "
+      if (form == "tiny") {
+        printf "  +-o E%d  <class IOService, id 0x1%08x, registered, matched, active, busy 0 (0 ms), retain 5>\n", i, 4096 + i
+        print "  |   {\n  |     \"A\" = 1\n  |   }\n  |   "
+      } else {
+        printf "  +-o E%d  <class C, id 0x1%08x>\n", i, 4096 + i
+      }
     }
-  }' >"$work/$entries/ioreg.txt"
-  bytes=$(stat -c %s "$work/$entries/ioreg.txt")
-  printf '%8d entries, %6.1f MB:' "$entries" "$(echo "$bytes / 1000000" | bc -l)"
-  for command in pci ioreg "--json ioreg"; do
-    # shellcheck disable=SC2086 # the command's words are meant to split
-    kib=$(peak_kib "$tarvex" --snapshot "$work/$entries" $command)
-    printf '  %s %.2fx' "${command// /}" "$(echo "($kib - $baseline) * 1024 / $bytes" | bc -l)"
+  }'
+}
+
+for entries in "${sizes[@]}"; do
+  for form in tiny bare; do
+    mkdir -p "$work/$form$entries"
+    dump "$form" "$entries" >"$work/$form$entries/ioreg.txt"
+    bytes=$(stat -c %s "$work/$form$entries/ioreg.txt")
+    printf '%-4s %8d entries, %7.1f MB:' "$form" "$entries" "$(echo "$bytes / 1000000" | bc -l)"
+    for command in pci ioreg "--json ioreg"; do
+      # shellcheck disable=SC2086 # the command's words are meant to split
+      kib=$(peak_kib "$tarvex" --snapshot "$work/$form$entries" $command)
+      printf '  %s %.2fx' "${command// /}" "$(echo "($kib - $baseline) * 1024 / $bytes" | bc -l)"
+    done
+    echo
+    rm -rf "${work:?}/$form$entries"
   done
-  echo
 done
