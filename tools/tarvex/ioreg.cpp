@@ -1,7 +1,8 @@
 // `tarvex ioreg [--plane IOService|IODeviceTree]`: the registry tree in the text of `ioreg -l`,
 // which `--snapshot` reads back, or as JSON. Exits 1 when the machine has no registry to show.
 // The JSON lists the entries flat with their parent's ID, so that no depth of tree makes a deep
-// document; values are written as the tree text shows them.
+// document; values are written as the tree text shows them. Both forms go to the output an entry
+// at a time, so that a tree of many entries never stands in memory a second time as its text.
 #include <tarvex/registry_view.h>
 
 #include <memory>
