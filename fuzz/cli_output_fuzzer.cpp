@@ -2,8 +2,9 @@
 // platform expert, a battery and a PCI device, so that those reports read them) hold values made
 // from the fuzzer's bytes — texts that are no UTF-8, control bytes, NaN and infinite numbers, deep
 // arrays and dictionaries — shown by the tool's own commands as JSON and as text. Nothing may
-// throw; the JSON must parse back; text and messages must hold no control byte but line feeds and
-// tabs, so that nothing a machine publishes can drive the terminal.
+// throw; the JSON must parse back, and the registry tree's, written a value at a time, must be the
+// text of the whole document; text and messages must hold no control byte but line feeds and tabs,
+// so that nothing a machine publishes can drive the terminal.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <CLI/CLI.hpp>
@@ -17,8 +18,10 @@
 
 #include "cli.h"
 #include "fuzz_check.h"
+#include "ioreg_select.h"
 #include "os/registry_tree.h"
 #include "os/source.h"
+#include "value_format.h"
 
 namespace {
 
@@ -151,5 +154,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     requireNoControlBytes(err.str(), "the messages hold no control byte but line feeds and tabs");
   }
+  // The registry tree is written a value at a time: it must be the text that nlohmann::json gives
+  // for the whole document.
+  nlohmann::json entries = nlohmann::json::array();
+  for (const auto& entry : tvx::RegistryView::current(tvx::RegistryPlane::Service)->entries())
+    entries.push_back(tarvex_cli::ioregEntryJson(entry));
+  const nlohmann::json whole = {{"ioreg", {{"plane", "IOService"}, {"entries", std::move(entries)}}}};
+  std::ostringstream out, err;
+  tarvex_cli::GlobalOptions options;
+  options.json = true;
+  tarvex_cli::showReports({&app, {command.reports.back()}, false}, options, out, err);
+  require(out.str() == tarvex_cli::jsonText(whole, 2) + '\n', "the streamed tree is the whole document's text");
   return 0;
 }

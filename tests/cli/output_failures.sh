@@ -22,20 +22,37 @@ for command in platform ioreg ""; do
   if printf '%s' "$out" | LC_ALL=C grep -q $'[\xf8-\xff]'; then fail "--json $command: raw bytes that are no UTF-8"; fi
 done
 
-check_write_error() {  # description, then the redirection applied to standard output
-  local what=$1 err status
-  err=$(eval "\"\$tool\" --snapshot \"\$snapshot\" platform $2" 2>&1 >/dev/null)
+check_write_error() {  # description, the redirection applied to standard output, "closed" or "", the tool's arguments
+  local what=$1 redirection=$2 closed=$3 err status
+  shift 3
+  err=$(eval "\"\$tool\" \"\$@\" $redirection" 2>&1 >/dev/null)
   status=$?
   # With standard output closed, 2>&1 >/dev/null would reopen it; read standard error by itself.
-  [ -n "${3:-}" ] && err=$(eval "\"\$tool\" --snapshot \"\$snapshot\" platform $2" 2>&1)
+  [ -n "$closed" ] && err=$(eval "\"\$tool\" \"\$@\" $redirection" 2>&1)
   [ $status -eq 1 ] || fail "$what: exit status $status, not 1"
   case "$err" in
     *"tarvex: write error"*) ;;
     *) fail "$what: no 'write error' on standard error (got: $err)" ;;
   esac
 }
-check_write_error "full device" ">/dev/full"
-check_write_error "closed standard output" ">&-" closed
+check_write_error "full device" ">/dev/full" "" --snapshot "$snapshot" platform
+check_write_error "closed standard output" ">&-" closed --snapshot "$snapshot" platform
+
+# A registry tree far larger than the output's buffer is written as it is made, so its write fails
+# midway: that is a write error too, in text and JSON, for the whole tree and for selections.
+big=$(mktemp -d)
+trap 'rm -rf "$big"' EXIT
+awk 'BEGIN {
+  print "+-o Root  <class IORegistryEntry, id 0x100000100, retain 10>\n  {\n  }\n  "
+  for (i = 0; i < 3000; i++) {
+    printf "  +-o E%d  <class IOService, id 0x1%08x, registered, matched, active, busy 0 (0 ms), retain 5>\n", i, 4096 + i
+    print "  |   {\n  |     \"A\" = 1\n  |   }\n  |   "
+  }
+}' >"$big/ioreg.txt"
+for command in "ioreg" "--json ioreg" "ioreg -r -n Root" "--json ioreg -c IOService"; do
+  # shellcheck disable=SC2086 # the command's words are meant to split
+  check_write_error "full device midway, $command" ">/dev/full" "" --snapshot "$big" $command
+done
 
 [ $failures -eq 0 ] && echo "output failures: ok"
 [ $failures -eq 0 ]

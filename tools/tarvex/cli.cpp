@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <optional>
 #include <ostream>
+#include <utility>
+#include <vector>
 
+#include "line_filter.h"
 #include "mask.h"
 #include "value_format.h"
 
@@ -25,12 +28,13 @@ std::string TextBlock::text() const {
   return out;
 }
 
-ReportOutput viewedReport(std::function<nlohmann::json()> json, std::function<std::string()> text, int status) {
+ReportOutput viewedReport(std::function<void(JsonStream&)> json, std::function<void(std::ostream&)> text, int status) {
   return {std::move(json), std::move(text), status, {}, true, true};
 }
 
 ReportOutput madeReport(nlohmann::json json, std::string text, int status) {
-  return viewedReport([json = std::move(json)] { return json; }, [text = std::move(text)] { return text; }, status);
+  return viewedReport([json = std::move(json)](JsonStream& out) { out.value(json); },
+                      [text = std::move(text)](std::ostream& out) { out << text; }, status);
 }
 
 ReportOutput madeReport(nlohmann::json json, const TextBlock& text, const tvx::ErrorRef& incomplete) {
@@ -58,29 +62,59 @@ std::shared_ptr<Tarvex> sharedFacade(tvx::ErrorRef& error) {
   return facade;
 }
 
+namespace {
+
+// The report's text, escaped (and masked) a line at a time as it is written.
+void writeText(std::ostream& out, const ReportOutput& output, const Masker* masker) {
+  LineFilter lines(
+      out, [masker](std::string line) { return visibleText(masker ? masker->text(std::move(line)) : line, true); });
+  std::ostream text(&lines);
+  output.text(text);
+  lines.finish();
+}
+
+// One object of the shown reports, as jsonText(doc, 2) would give it whole: nlohmann::json
+// orders an object's keys, and of a key given twice keeps the last value.
+void writeJson(std::ostream& out, std::vector<std::pair<std::string, ReportOutput>> shown, const Masker* masker) {
+  std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  JsonStream json(out);
+  json.beginObject();
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (i + 1 < shown.size() && shown[i + 1].first == shown[i].first) continue;
+    // The document's own keys name reports, never a machine's identity.
+    json.key(shown[i].first);
+    json.maskWith(masker);
+    shown[i].second.json(json);
+    json.maskWith(nullptr);
+  }
+  json.endObject();
+  out << '\n';
+}
+
+}  // namespace
+
 int showReports(const Command& command, const GlobalOptions& options, std::ostream& out, std::ostream& err) {
   int status = 0;
-  nlohmann::json doc = nlohmann::json::object();
+  std::vector<std::pair<std::string, ReportOutput>> shownJson;  // written once all are made
   bool anyShown = false;
   const std::optional<Masker> masker = options.mask ? std::optional(Masker::ofThisMachine()) : std::nullopt;
-  auto masked = [&](std::string text) { return masker ? masker->text(std::move(text)) : text; };
+  const Masker* const masking = masker ? &*masker : nullptr;
   for (const auto& report : command.reports) {
     ReportOutput output = report.make();
     status = std::max(status, command.overview && (output.made || output.absent) ? 0 : output.status);
-    if (!output.problem.empty()) err << "tarvex: " << visibleText(masked(output.problem)) << '\n';
+    if (!output.problem.empty())
+      err << "tarvex: " << visibleText(masker ? masker->text(output.problem) : output.problem) << '\n';
     if (!output.shown) continue;
     if (options.json) {
-      doc[report.key] = masker ? masker->json(output.json()) : output.json();
+      shownJson.emplace_back(report.key, std::move(output));
     } else {
       if (anyShown) out << '\n';
-      out << visibleText(masked(output.text()), true);
+      writeText(out, output, masking);
     }
     anyShown = true;
   }
-  if (options.json && anyShown) printJson(out, doc);
+  if (options.json && anyShown) writeJson(out, std::move(shownJson), masking);
   return status;
 }
-
-void printJson(std::ostream& out, const nlohmann::json& doc) { out << jsonText(doc, 2) << '\n'; }
 
 }  // namespace tarvex_cli

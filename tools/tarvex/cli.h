@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "json_stream.h"
+
 namespace tarvex_cli {
 
 struct GlobalOptions {
@@ -41,19 +43,21 @@ class TextBlock {
   std::vector<std::pair<std::string, std::string>> rows_;
 };
 
-// A report as the tool shows it. Its two views are made on demand, only the one asked for.
+// A report as the tool shows it. Its two views are written on demand, only the one asked for,
+// straight to the output: a view as large as a registry tree is never held whole.
 struct ReportOutput {
-  std::function<nlohmann::json()> json;  // the value under the report's key
-  std::function<std::string()> text;     // whole lines; empty when the text form has nothing to say
-  int status = 0;                        // the exit status of a command that shows this report
-  std::string problem;                   // said on standard error first, after "tarvex: "; empty when none
-  bool shown = true;                     // false when the input was refused: nothing goes to standard output
-  bool made = true;                      // false for a report that could not be made at all
-  bool absent = false;                   // not made because the machine has no such part ("Component not available")
+  std::function<void(JsonStream&)> json;    // writes the value under the report's key
+  std::function<void(std::ostream&)> text;  // writes whole lines; nothing when the text form has nothing to say
+  int status = 0;                           // the exit status of a command that shows this report
+  std::string problem;                      // said on standard error first, after "tarvex: "; empty when none
+  bool shown = true;                        // false when the input was refused: nothing goes to standard output
+  bool made = true;                         // false for a report that could not be made at all
+  bool absent = false;                      // not made because the machine has no such part ("Component not available")
 };
 
-// A made report whose views cost their own work (a whole registry tree).
-ReportOutput viewedReport(std::function<nlohmann::json()> json, std::function<std::string()> text, int status = 0);
+// A made report whose views cost their own work (a whole registry tree), written as they are made.
+ReportOutput viewedReport(std::function<void(JsonStream&)> json, std::function<void(std::ostream&)> text,
+                          int status = 0);
 // A made report whose views are at hand, the text as whole lines that are no aligned block (lspci
 // lines, a device-properties string).
 ReportOutput madeReport(nlohmann::json json, std::string text, int status = 0);
@@ -98,11 +102,9 @@ struct Command {
 
 // Makes the command's reports in order and shows each: its problem on `err`, then its text on
 // `out` (a blank line between two reports), or with --json one object keyed by report name once
-// all are made. Answers the exit status.
+// all are made, indented by two with one trailing line feed, as jsonText(doc, 2) gives the
+// whole document. Answers the exit status.
 int showReports(const Command& command, const GlobalOptions& options, std::ostream& out, std::ostream& err);
-
-// Prints a JSON document the way every command does: indented, one trailing line feed.
-void printJson(std::ostream& out, const nlohmann::json& doc);
 
 // The commands, each added to the tool as a subcommand, in the order `tarvex --help` lists them.
 Command addCpuCommand(CLI::App& app);

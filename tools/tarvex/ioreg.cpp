@@ -1,11 +1,12 @@
 // `tarvex ioreg [--plane IOService|IODeviceTree]`: the registry tree in the text of `ioreg -l`,
 // which `--snapshot` reads back, or as JSON. Exits 1 when the machine has no registry to show.
 // The JSON lists the entries flat with their parent's ID, so that no depth of tree makes a deep
-// document; values are written as the tree text shows them.
+// document; values are written as the tree text shows them. Both forms go to the output an entry
+// at a time, so that a tree of many entries never stands in memory a second time as its text.
 #include <tarvex/registry_view.h>
 
 #include <memory>
-#include <sstream>
+#include <ostream>
 #include <string>
 
 #include "cli.h"
@@ -16,24 +17,20 @@ namespace tarvex_cli {
 
 namespace {
 
-// {"plane": "IOService", "entries": [{"id", "name", "location", "class", "parentID",
-// "properties"}, ...]} in registry order; absent values are null.
-nlohmann::json ioregJson(const tvx::RegistryView& view, const std::string& planeName) {
-  nlohmann::json entries = nlohmann::json::array();
-  for (const auto& entry : view.entries()) entries.push_back(ioregEntryJson(entry));
-  return {{"plane", planeName}, {"entries", std::move(entries)}};
-}
-
 ReportOutput ioregOutput(const std::string& planeName, const IoregSelection& selection) {
   const auto view = tvx::RegistryView::current(*tvx::registryPlaneNamed(planeName));
   if (!view) return refusedReport("this machine has no device registry to show", 1);
   if (selection.active()) return selectedIoregOutput(*view, planeName, selection);
-  return viewedReport([view, planeName] { return ioregJson(*view, planeName); },
-                      [view] {
-                        std::ostringstream text;
-                        tvx::writeRegistryText(text, *view);
-                        return text.str();
-                      });
+  return viewedReport(
+      [view, planeName](JsonStream& json) {
+        writeIoregJson(json, planeName, [&view](JsonStream& entries) {
+          for (const auto& entry : view->entries()) {
+            if (!entries.good()) return;
+            entries.value(ioregEntryJson(entry));
+          }
+        });
+      },
+      [view](std::ostream& text) { tvx::writeRegistryText(text, *view); });
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <sstream>
+#include <ostream>
 #include <vector>
 
 #include "value_format.h"
@@ -52,8 +52,8 @@ bool showsProperties(const Entry& entry, const IoregSelection& selection) {
 
 // --- Text ----------------------------------------------------------------------------------------
 
-void writeEntry(std::ostringstream& out, const Entry& entry, const std::string& prefix, bool last, bool full,
-                size_t level, const IoregSelection& selection) {
+void writeEntry(std::ostream& out, const Entry& entry, const std::string& prefix, bool last, bool full, size_t level,
+                const IoregSelection& selection) {
   out << prefix << "+-o " << entry.name();
   if (entry.location()) out << '@' << *entry.location();
   out << "  <class " << entry.className() << ", id 0x" << std::hex << entry.entryID() << std::dec << ">\n";
@@ -146,9 +146,10 @@ std::string selectionPlist(const tvx::RegistryView& view, const IoregSelection& 
 
 // --- JSON ----------------------------------------------------------------------------------------
 
-void collect(const Entry& entry, size_t level, const IoregSelection& selection, nlohmann::json& entries) {
+void collect(const Entry& entry, size_t level, const IoregSelection& selection, JsonStream& entries) {
+  if (!entries.good()) return;
   const bool selecting = selection.className || selection.name || selection.key;
-  if (selection.rooted || !selecting || selection.matches(entry)) entries.push_back(ioregEntryJson(entry));
+  if (selection.rooted || !selecting || selection.matches(entry)) entries.value(ioregEntryJson(entry));
   for (const auto& child : shownChildren(entry, level, selection))
     if (isFirstParentOf(entry, child)) collect(child, level + 1, selection, entries);
 }
@@ -165,6 +166,17 @@ nlohmann::json ioregEntryJson(const Entry& entry) {
           {"class", entry.className()},
           {"parentID", parent ? nlohmann::json(parent->entryID()) : nlohmann::json(nullptr)},
           {"properties", std::move(properties)}};
+}
+
+void writeIoregJson(JsonStream& json, const std::string& planeName, const std::function<void(JsonStream&)>& entries) {
+  json.beginObject();
+  json.key("entries");
+  json.beginArray();
+  entries(json);
+  json.endArray();
+  json.key("plane");
+  json.value(planeName);
+  json.endObject();
 }
 
 bool IoregSelection::matches(const Entry& entry) const {
@@ -192,16 +204,18 @@ ReportOutput selectedIoregOutput(const tvx::RegistryView& view, const std::strin
   const auto roots = rootsOf(view, selection);
   const int status = roots.empty() ? 1 : 0;
   return viewedReport(
-      [view, planeName, selection] {
-        nlohmann::json entries = nlohmann::json::array();
-        for (const auto& root : rootsOf(view, selection)) collect(root, 1, selection, entries);
-        return nlohmann::json{{"plane", planeName}, {"entries", std::move(entries)}};
+      [view, planeName, selection](JsonStream& json) {
+        writeIoregJson(json, planeName, [&](JsonStream& entries) {
+          for (const auto& root : rootsOf(view, selection)) collect(root, 1, selection, entries);
+        });
       },
-      [view, selection] {
-        if (selection.plist) return selectionPlist(view, selection);
-        std::ostringstream text;
+      [view, selection](std::ostream& text) {
+        // The plist is made whole by libplist: it is for reading back, rarely of a large tree.
+        if (selection.plist) {
+          text << selectionPlist(view, selection);
+          return;
+        }
         for (const auto& root : rootsOf(view, selection)) writeEntry(text, root, "", true, true, 1, selection);
-        return text.str();
       },
       status);
 }

@@ -8,6 +8,7 @@
 #include <tarvex/registry_view.h>
 
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,10 @@ struct IoregSelection {
 
 // {"id", "name", "location", "class", "parentID", "properties"} of one entry; absent values are null.
 nlohmann::json ioregEntryJson(const tvx::RegistryView::Entry& entry);
+
+// The JSON of a listing, {"entries": [...], "plane": "IOService"} in registry order, with the
+// entries written one value at a time by `entries` into the open array.
+void writeIoregJson(JsonStream& json, const std::string& planeName, const std::function<void(JsonStream&)>& entries);
 
 // Adds -c, -n, -k, -r, -d and -a to the command.
 void addIoregSelectors(CLI::App& ioreg, IoregSelection& selection);

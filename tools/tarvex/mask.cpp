@@ -65,6 +65,11 @@ std::vector<std::string> shownAs(const tvx::Value& value) {
 
 void Masker::add(const std::string& value) {
   const std::string text = value.substr(0, value.find_last_not_of('\0') + 1);
+  // Text is shown, and masked, a line at a time: a value of several lines is masked line by line.
+  if (const size_t feed = text.find('\n'); feed != std::string::npos) {
+    add(text.substr(0, feed));
+    add(text.substr(feed + 1));
+  }
   // A placeholder of one repeated character ("0000", "XXXX") names nothing, and masking it would
   // mask every run of it (a PCI ID of 0000).
   if (text.size() < 4 || text.find_first_not_of(text.front()) == std::string::npos) return;

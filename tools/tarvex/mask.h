@@ -18,8 +18,8 @@ class Masker {
  public:
   // The identities of the machine the tool answers for now.
   static Masker ofThisMachine();
-  // Masks this value too; a text shorter than four characters, or of one repeated character, is
-  // no identity and is left alone.
+  // Masks this value too, and each of its lines; a text shorter than four characters, or of one
+  // repeated character, is no identity and is left alone.
   void add(const std::string& value);
 
   [[nodiscard]] std::string text(std::string text) const;
