@@ -9,7 +9,10 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "foundation/text_scan.h"
 #include "os/registry_tree.h"
@@ -139,31 +142,45 @@ void writeIoregText(std::ostream& out, const Registry& registry, Plane plane) {
   // that share descendants over many levels could make that grow without bound, so past a budget
   // of entry lines the repeats are written as their line alone, which reads back the same.
   size_t budget = 16 * registry.order(plane).size() + 4096;
-  struct Pending {
-    Registry::EntryRef ref;
-    std::string prefix;  // drawn before this entry's "+-o"
-    bool last;           // the last child of its parent
-    bool repeat;         // below a parent other than its first, or below such an entry
-  };
-  std::vector<Pending> stack{{registry.root(), "", true, false}};
-  while (!stack.empty()) {
-    Pending p = std::move(stack.back());
-    stack.pop_back();
-    writeEntryLine(out, registry, p.ref, p.prefix);
+  // Writes the entry's line and properties; gives what its children's lines are drawn after, or
+  // nothing when they are left out.
+  auto write = [&](Registry::EntryRef ref, const std::string& prefix, bool last,
+                   bool repeat) -> std::optional<std::string> {
+    writeEntryLine(out, registry, ref, prefix);
     if (budget > 0) --budget;
-    const auto& kids = registry.children(p.ref, plane);
-    if (budget == 0 && p.repeat) continue;
-
-    std::string below = p.prefix + (p.last ? "  " : "| ");
-    std::string block = below + (kids.empty() ? "  " : "| ");
+    if (budget == 0 && repeat) return std::nullopt;
+    std::string below = prefix + (last ? "  " : "| ");
+    const std::string block = below + (registry.children(ref, plane).empty() ? "  " : "| ");
     out << block << "{\n";
-    for (const auto& [key, value] : registry.entry(p.ref).properties())
+    for (const auto& [key, value] : registry.entry(ref).properties())
       out << block << "  \"" << key << "\" = " << ioregTextValue(value) << '\n';
     out << block << "}\n" << block << '\n';
-    for (size_t i = kids.size(); i-- > 0;) {
-      const bool repeat = p.repeat || registry.parent(kids[i], plane) != p.ref;
-      stack.push_back({kids[i], below, i + 1 == kids.size(), repeat});
+    return below;
+  };
+
+  // The walk goes down one entry's children at a time, so that what it holds is the path to the
+  // entry being written, not every entry waiting.
+  struct Level {
+    Registry::EntryRef parent;
+    const std::vector<Registry::EntryRef>* children;
+    size_t next;
+    std::string below;  // drawn before the children's "+-o"
+    bool repeat;        // below a parent other than its first, or below such an entry
+  };
+  std::vector<Level> levels;
+  if (auto below = write(registry.root(), "", true, false))
+    levels.push_back({registry.root(), &registry.children(registry.root(), plane), 0, std::move(*below), false});
+  while (!levels.empty()) {
+    Level& level = levels.back();
+    if (level.next == level.children->size()) {
+      levels.pop_back();
+      continue;
     }
+    const Registry::EntryRef kid = (*level.children)[level.next++];
+    const bool repeat = level.repeat || registry.parent(kid, plane) != level.parent;
+    auto below = write(kid, level.below, level.next == level.children->size(), repeat);
+    const auto& grandchildren = registry.children(kid, plane);
+    if (below && !grandchildren.empty()) levels.push_back({kid, &grandchildren, 0, std::move(*below), repeat});
   }
 }
 
