@@ -3,8 +3,9 @@
 # of the file's size: loading alone (`pci`, which lists nothing here), the tree's text and the
 # tree's JSON. Two forms of dump: "tiny", entries as `ioreg -l` prints them with one short
 # property each, and "bare", entry lines cut to name, class and ID without braces, the densest
-# text the reader takes. The process's own baseline (`--version`) is taken off first. Sizes grow
-# tenfold, so a ratio that stays flat shows memory growing linearly with the file.
+# text the reader takes. What the same command takes on a snapshot of the root alone is taken
+# off first, so that the figure is what the entries cost. Sizes grow tenfold, so a ratio that
+# stays flat shows memory growing linearly with the file.
 #   bench/ioreg_memory.sh [BUILD_DIR] [ENTRIES...]   (defaults: build, 10000 100000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +20,14 @@ trap 'rm -rf "$work"' EXIT
 
 # The tool may end with status 1 (nothing to list); the peak is still what it took.
 peak_kib() { { /usr/bin/time -f %M "$@" 2>&1 >/dev/null || true; } | tail -n 1; }
-baseline=$(peak_kib "$tarvex" --version)
+mkdir "$work/root"
+echo "+-o Root  <class IORegistryEntry, id 0x100000100, retain 10>" >"$work/root/ioreg.txt"
+commands=(pci ioreg "--json ioreg")
+declare -A baseline
+for command in "${commands[@]}"; do
+  # shellcheck disable=SC2086 # the command's words are meant to split
+  baseline[$command]=$(peak_kib "$tarvex" --snapshot "$work/root" $command)
+done
 
 dump() {  # FORM ENTRIES
   awk -v form="$1" -v n="$2" 'BEGIN {
@@ -42,10 +50,10 @@ for entries in "${sizes[@]}"; do
     dump "$form" "$entries" >"$work/$form$entries/ioreg.txt"
     bytes=$(stat -c %s "$work/$form$entries/ioreg.txt")
     printf '%-4s %8d entries, %7.1f MB:' "$form" "$entries" "$(echo "$bytes / 1000000" | bc -l)"
-    for command in pci ioreg "--json ioreg"; do
+    for command in "${commands[@]}"; do
       # shellcheck disable=SC2086 # the command's words are meant to split
       kib=$(peak_kib "$tarvex" --snapshot "$work/$form$entries" $command)
-      printf '  %s %.2fx' "${command// /}" "$(echo "($kib - $baseline) * 1024 / $bytes" | bc -l)"
+      printf '  %s %.2fx' "${command// /}" "$(echo "($kib - ${baseline[$command]}) * 1024 / $bytes" | bc -l)"
     done
     echo
     rm -rf "${work:?}/$form$entries"
