@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "foundation/text_scan.h"
+#include "os/snapshot/ioreg_xml_plist.h"
 
 namespace tvx::os::snapshot {
 
@@ -420,6 +421,37 @@ std::optional<Value> plistValue(plist_t node, size_t depth) {
   }
 }
 
+Result<ParsedEntry> plistEntry(plist_t node, size_t index) {
+  std::string where = "entry " + std::to_string(index + 1) + " in registry order";
+  if (plist_get_node_type(node) != PLIST_DICT) return Refusal{where + ": not a dictionary"};
+
+  ParsedEntry e;
+  auto name = stringOf(plist_dict_get_item(node, "IORegistryEntryName"));
+  auto className = stringOf(plist_dict_get_item(node, "IOObjectClass"));
+  if (!name || !className) return Refusal{where + ": IORegistryEntryName or IOObjectClass missing"};
+  where = "entry \"" + *name + "\"";
+  e.name = std::move(*name);
+  e.classChain = std::move(*className);
+  e.location = stringOf(plist_dict_get_item(node, "IORegistryEntryLocation"));
+  if (plist_t id = plist_dict_get_item(node, "IORegistryEntryID")) {
+    if (plist_get_node_type(id) != PLIST_UINT) return Refusal{where + ": IORegistryEntryID is not an integer"};
+    uint64_t v = 0;
+    plist_get_uint_val(id, &v);
+    e.entryID = v;
+  }
+  bool ok = true;
+  forEachItem(node, [&](std::string_view key, plist_t v) {
+    if (!ok || isIoregKey(key)) return;
+    auto value = plistValue(v, 0);
+    if (!value)
+      ok = false;
+    else
+      e.properties.insert_or_assign(std::string(key), std::move(*value));
+  });
+  if (!ok) return Refusal{where + ": a property nested too deeply or of a kind a registry cannot hold"};
+  return e;
+}
+
 namespace {
 
 class PlistTreeReader {
@@ -440,35 +472,10 @@ class PlistTreeReader {
       auto [node, parent] = stack.back();
       stack.pop_back();
       size_t index = tree_.entries.size();
-      std::string where = "entry " + std::to_string(index + 1) + " in registry order";
-      if (plist_get_node_type(node) != PLIST_DICT) return Refusal{where + ": not a dictionary"};
-
-      ParsedEntry e;
-      auto name = stringOf(plist_dict_get_item(node, "IORegistryEntryName"));
-      auto className = stringOf(plist_dict_get_item(node, "IOObjectClass"));
-      if (!name || !className) return Refusal{where + ": IORegistryEntryName or IOObjectClass missing"};
-      where = "entry \"" + *name + "\"";
-      e.name = std::move(*name);
-      e.classChain = std::move(*className);
-      e.location = stringOf(plist_dict_get_item(node, "IORegistryEntryLocation"));
-      if (plist_t id = plist_dict_get_item(node, "IORegistryEntryID")) {
-        if (plist_get_node_type(id) != PLIST_UINT) return Refusal{where + ": IORegistryEntryID is not an integer"};
-        uint64_t v = 0;
-        plist_get_uint_val(id, &v);
-        e.entryID = v;
-      }
-      bool ok = true;
-      forEachItem(node, [&](std::string_view key, plist_t v) {
-        if (!ok || isIoregKey(key)) return;
-        auto value = plistValue(v, 0);
-        if (!value)
-          ok = false;
-        else
-          e.properties.insert_or_assign(std::string(key), std::move(*value));
-      });
-      if (!ok) return Refusal{where + ": a property nested too deeply or of a kind a registry cannot hold"};
-
-      tree_.entries.push_back(std::move(e));
+      auto e = plistEntry(node, index);
+      if (!e.ok()) return std::move(e).refusal();
+      std::string where = "entry \"" + e->name + "\"";
+      tree_.entries.push_back(std::move(*e));
       if (parent)
         tree_.entries[*parent].children.push_back(index);
       else
@@ -506,10 +513,21 @@ Result<PlistPtr> readPlist(std::string_view bytes) {
   return top;
 }
 
-Result<ParsedTree> parseIoregPlist(std::string_view bytes) {
+Result<ParsedTree> parseWholeIoregPlist(std::string_view bytes) {
   auto top = readPlist(bytes);
   if (!top.ok()) return std::move(top).refusal();
   return PlistTreeReader().run(top->get());
+}
+
+Result<ParsedTree> parseIoregPlist(std::string_view bytes) {
+  // An XML dump is read entry by entry when it has the plain form plist writers give it; the
+  // checks come first, so that whatever they refuse is refused alike on either way.
+  if (bytes.size() <= std::numeric_limits<uint32_t>::max() &&
+      !plist_is_binary(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
+    if (auto checked = checkXmlPlistNesting(bytes); !checked.ok()) return std::move(checked).refusal();
+    if (auto tree = readXmlPlistEntries(bytes)) return std::move(*tree);
+  }
+  return parseWholeIoregPlist(bytes);
 }
 
 }  // namespace tvx::os::snapshot
