@@ -2,8 +2,8 @@
 # Peak memory of the tool on a snapshot whose ioreg.txt holds many tiny entries, as a multiple
 # of the file's size: loading alone (`pci`, which lists nothing here), the tree's text and the
 # tree's JSON. Two forms of dump: "tiny", entries as `ioreg -l` prints them with one short
-# property each, and "bare", entry lines cut to name, class and ID without braces, the densest
-# text the reader takes. What the same command takes on a snapshot of the root alone is taken
+# property each, "bare", entry lines cut to name, class and ID without braces, the densest
+# text the reader takes, and "plist", the tiny dump as the XML plist of `ioreg -a` (ioreg.plist). What the same command takes on a snapshot of the root alone is taken
 # off first, so that the figure is what the entries cost. Sizes grow tenfold, so a ratio that
 # stays flat shows memory growing linearly with the file.
 #   bench/ioreg_memory.sh [BUILD_DIR] [ENTRIES...]   (defaults: build, 10000 100000)
@@ -45,10 +45,17 @@ dump() {  # FORM ENTRIES
 }
 
 for entries in "${sizes[@]}"; do
-  for form in tiny bare; do
+  for form in tiny bare plist; do
     mkdir -p "$work/$form$entries"
-    dump "$form" "$entries" >"$work/$form$entries/ioreg.txt"
-    bytes=$(stat -c %s "$work/$form$entries/ioreg.txt")
+    if [ "$form" = plist ]; then
+      mkdir -p "$work/text$entries"
+      dump tiny "$entries" >"$work/text$entries/ioreg.txt"
+      "$tarvex" --snapshot "$work/text$entries" ioreg -a >"$work/$form$entries/ioreg.plist"
+      rm -rf "${work:?}/text$entries"
+    else
+      dump "$form" "$entries" >"$work/$form$entries/ioreg.txt"
+    fi
+    bytes=$(stat -c %s "$work/$form$entries"/ioreg.*)
     printf '%-4s %8d entries, %7.1f MB:' "$form" "$entries" "$(echo "$bytes / 1000000" | bc -l)"
     for command in "${commands[@]}"; do
       # shellcheck disable=SC2086 # the command's words are meant to split
