@@ -10,6 +10,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -82,20 +83,30 @@ class XmlEntryReader {
     return !atEnd() && xml_[pos_] == '<';
   }
 
+  // Whether a declaration's end found at `end` is its end for libplist too, which passes over
+  // an end inside double quotes.
+  bool quotesClosedBefore(size_t end) const {
+    return std::count(xml_.begin() + static_cast<std::ptrdiff_t>(pos_), xml_.begin() + static_cast<std::ptrdiff_t>(end),
+                      '"') %
+               2 ==
+           0;
+  }
+
   // The XML declaration, a DOCTYPE without an internal subset, comments, then <plist ...>.
   bool skipProlog() {
     while (skipMisc()) {
       if (startsWith("<?")) {
         size_t end = xml_.find("?>", pos_ + 1);
-        if (end == std::string_view::npos) return false;
+        if (end == std::string_view::npos || !quotesClosedBefore(end)) return false;
         pos_ = end + 2;
       } else if (startsWith("<!DOCTYPE")) {
         size_t end = xml_.find_first_of("[<>", pos_ + 9);
-        if (end == std::string_view::npos || xml_[end] != '>') return false;
+        if (end == std::string_view::npos || xml_[end] != '>' || !quotesClosedBefore(end)) return false;
         pos_ = end + 1;
       } else if (startsWith("<plist>") || startsWith("<plist ")) {
         size_t end = xml_.find_first_of("<>", pos_ + 6);
-        if (end == std::string_view::npos || xml_[end] != '>' || xml_[end - 1] == '/') return false;
+        if (end == std::string_view::npos || xml_[end] != '>' || xml_[end - 1] == '/' || !quotesClosedBefore(end))
+          return false;
         pos_ = end + 1;
         return true;
       } else {

@@ -117,6 +117,8 @@ TEST(IoregXmlPlistTest, GivesTheWholeDocumentAnswerAtTheEdgesOfItsForm) {
        false, 1},
       {"a key where a value belongs", plist(entry("R", "<key>K</key><key>V</key>")), false, 1},
       {"a tag with a space", plist(entry("R", "<key>K</key><true />")), false, 1},
+      {"a DOCTYPE whose quotes run past its end",
+       "<!DOCTYPE plist \"a\" \"b>\n" + plist(entry("R")).substr(kHead.find("<plist")), false, 0},
       {"trailing text after the plist", full + "junk", false, 2},
       {"a child without a class", plist(entry("R", "<key>IORegistryEntryChildren</key><array><dict/></array>")), false,
        0},
