@@ -61,10 +61,8 @@ std::optional<std::string_view> scalarTag(std::string_view rest) {
   return std::nullopt;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 bool allOf(std::string_view text, bool (*allowed)(char)) {
-  return std::all_of(text.begin(), text.end(), [&](char c) { return isSpace(c) || allowed(c); });
+  return std::all_of(text.begin(), text.end(), [&](char c) { return isPlistSpace(c) || allowed(c); });
 }
 
 // Whether an element's text can be what the element says it is, so that a refusal can name the

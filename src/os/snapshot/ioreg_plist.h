@@ -27,6 +27,9 @@ namespace tvx::os::snapshot {
 // entry reader does not follow take.
 [[nodiscard]] Result<ParsedTree> parseWholeIoregPlist(std::string_view bytes);
 
+// The whitespace libplist passes over between XML elements.
+constexpr bool isPlistSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 struct PlistFree {
   void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
 };

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/text_scan.h"
 #include "os/snapshot/ioreg_plist.h"
 
 namespace tvx::os::snapshot {
@@ -74,7 +73,7 @@ class XmlEntryReader {
   // Past whitespace and comments; false at the end or at other text.
   bool skipMisc() {
     while (true) {
-      pos_ = std::min(xml_.find_first_not_of(tvx::kBlanksAndLineEnds, pos_), xml_.size());
+      while (!atEnd() && isPlistSpace(xml_[pos_])) ++pos_;
       if (!startsWith("<!--")) break;
       size_t end = xml_.find("-->", pos_ + 4);
       if (end == std::string_view::npos) return false;
@@ -155,16 +154,16 @@ class XmlEntryReader {
   bool skipValue(const Tag& first) {
     if (first.kind == Tag::Text || first.kind == Tag::Empty) return !first.isKey();
     if (first.kind != Tag::Open) return false;
-    std::vector<std::string_view> nested{first.name};
-    while (!nested.empty()) {
+    nested_.assign(1, first.name);
+    while (!nested_.empty()) {
       if (!skipMisc()) return false;
       auto tag = nextTag();
       if (!tag) return false;
       if (tag->kind == Tag::Open) {
-        nested.push_back(tag->name);
+        nested_.push_back(tag->name);
       } else if (tag->kind == Tag::Close) {
-        if (tag->name != nested.back()) return false;
-        nested.pop_back();
+        if (tag->name != nested_.back()) return false;
+        nested_.pop_back();
       }
     }
     return true;
@@ -255,7 +254,8 @@ class XmlEntryReader {
   std::string_view xml_;
   size_t pos_ = 0;
   std::vector<Frame> open_;
-  std::string document_;  // the entry being handed to libplist, its buffer kept from one to the next
+  std::vector<std::string_view> nested_;  // the arrays and dictionaries open inside a value
+  std::string document_;                  // the entry being handed to libplist, its buffer kept from one to the next
   ParsedTree tree_;
 };
 
