@@ -85,10 +85,8 @@ class XmlEntryReader {
   // Whether a declaration's end found at `end` is its end for libplist too, which passes over
   // an end inside double quotes.
   bool quotesClosedBefore(size_t end) const {
-    return std::count(xml_.begin() + static_cast<std::ptrdiff_t>(pos_), xml_.begin() + static_cast<std::ptrdiff_t>(end),
-                      '"') %
-               2 ==
-           0;
+    const std::string_view declaration = xml_.substr(pos_, end - pos_);
+    return std::count(declaration.begin(), declaration.end(), '"') % 2 == 0;
   }
 
   // The XML declaration, a DOCTYPE without an internal subset, comments, then <plist ...>.
