@@ -7,10 +7,9 @@
 // lines; a few entries are printed again below further parents. With the shared samples folder
 // present, its real capture is read as well.
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <new>

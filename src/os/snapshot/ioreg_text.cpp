@@ -194,8 +194,12 @@ class TextLoader {
     base_ = keep_;
     auto more = (*more_)(owned_);
     window_ = owned_;
-    if (!more.ok()) failure_ = std::move(more).refusal();
-    ended_ = !more.ok() || !*more;
+    if (!more.ok()) {
+      failure_ = std::move(more).refusal();
+      ended_ = true;
+    } else {
+      ended_ = !*more;
+    }
     return !ended_;
   }
 
