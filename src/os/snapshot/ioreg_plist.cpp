@@ -86,6 +86,27 @@ bool plausibleContent(std::string_view tag, std::string_view text) {
   return true;
 }
 
+// A <dict> or <array> tag as libplist reads one: its name ends at a blank, '/' or '>', and
+// attributes may follow (`<array >` opens an array as `<array>` does); `<dict/>` holds nothing.
+struct ContainerTag {
+  bool isDict;
+  bool closing;
+  bool empty;  // written as one tag that opens and closes
+};
+std::optional<ContainerTag> containerTag(std::string_view rest) {
+  const bool closing = rest.substr(0, 2) == "</";
+  const std::string_view name = rest.substr(closing ? 2 : 1);
+  for (std::string_view tag : {"dict", "array"}) {
+    if (!name.starts_with(tag) || name.size() == tag.size()) continue;
+    const char after = name[tag.size()];
+    if (after != '>' && after != '/' && !isPlistSpace(after)) continue;
+    const size_t end = name.find('>');
+    const bool empty = end != std::string_view::npos && end > 0 && name[end - 1] == '/';
+    return ContainerTag{tag == "dict", closing, empty};
+  }
+  return std::nullopt;
+}
+
 // Accepts the XML plist, or refuses it at the byte offset that cannot be handed on.
 Result<void> checkXmlPlistNesting(std::string_view xml) {
   struct Open {
@@ -112,12 +133,13 @@ Result<void> checkXmlPlistNesting(std::string_view xml) {
       if (*tag == "key" && holdsZeroCharacter(text)) return at(pos, "a key holds a zero character");
       if (!plausibleContent(*tag, text)) return at(begin, "not the text of a <" + std::string(*tag) + ">");
       pos = end;
-    } else if (rest.substr(0, 7) == "<array>" || rest.substr(0, 6) == "<dict>") {
-      open.push_back({rest[1] == 'd', pos});
+    } else if (auto container = containerTag(rest); container && !container->closing) {
+      if (container->empty) continue;
+      open.push_back({container->isDict, pos});
       if (open.size() > kMaxPlistNesting)
         return at(pos, "nested more than " + std::to_string(kMaxPlistNesting) + " deep");
-    } else if (rest.substr(0, 8) == "</array>" || rest.substr(0, 7) == "</dict>") {
-      bool isDict = rest[2] == 'd';
+    } else if (container) {
+      bool isDict = container->isDict;
       if (open.empty() || open.back().isDict != isDict)
         return at(pos, std::string(isDict ? "</dict>" : "</array>") + " does not close the open element");
       open.pop_back();

@@ -128,6 +128,11 @@ TEST(IoregPlistTest, RefusesMalformedPlistsNamingTheOffset) {
   for (int i = 0; i < 5000; ++i) deepXml += "<array>";
   for (int i = 0; i < 5001; ++i) deepXml += "</array>";
   deepXml += "</plist>";
+  // libplist opens `<array >` and `<dict x="1">` as it opens `<array>` and `<dict>`: nested deep
+  // enough, they would exhaust its stack.
+  std::string deepSpacedXml = "<plist>";
+  for (int i = 0; i < 5000; ++i) deepSpacedXml += i % 2 ? "<dict x=\"1\">" : "<array >";
+  deepSpacedXml += "</plist>";
 
   std::vector<std::vector<uint8_t>> chain;
   for (uint16_t i = 0; i < 3000; ++i)
@@ -146,6 +151,8 @@ TEST(IoregPlistTest, RefusesMalformedPlistsNamingTheOffset) {
       {"truncated XML", truncated, "truncated"},
       {"mismatched XML", "<plist><dict></array></plist>", "offset 13"},
       {"XML nested too deep", deepXml, "nested more than"},
+      {"XML nested too deep in tags with blanks and attributes", deepSpacedXml, "nested more than"},
+      {"XML closing tag with a blank that closes nothing open", "<plist><dict></array ></plist>", "offset 13"},
       {"binary loop", bplist({{0xA1, 0x00}}, 1), "loop"},
       {"binary nested too deep", bplist(chain, 2), "nested more than"},
       {"binary shared objects doubling", bplist(doubling, 1), "expand to more than 8 times"},
