@@ -54,7 +54,7 @@ bool holdsZeroCharacter(std::string_view text) {
 
 // The element a "<tag>" opening starts, for the elements that hold text.
 std::optional<std::string_view> scalarTag(std::string_view rest) {
-  for (std::string_view tag : {"key", "string", "integer", "real", "data", "date"})
+  for (std::string_view tag : kPlistTextElements)
     if (rest.size() > tag.size() + 1 && rest[0] == '<' && rest.substr(1, tag.size()) == tag &&
         rest[tag.size() + 1] == '>')
       return tag;

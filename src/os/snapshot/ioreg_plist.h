@@ -7,6 +7,7 @@
 
 #include <plist/plist.h>
 
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -29,6 +30,10 @@ namespace tvx::os::snapshot {
 
 // The whitespace libplist passes over between XML elements.
 constexpr bool isPlistSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The XML elements that hold a text: `<name>text</name>`.
+inline constexpr std::array<std::string_view, 6> kPlistTextElements = {"key",  "string", "integer",
+                                                                       "real", "data",   "date"};
 
 struct PlistFree {
   void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }

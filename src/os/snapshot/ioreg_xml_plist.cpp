@@ -22,10 +22,10 @@ namespace {
 
 constexpr std::string_view kChildrenKey = "IORegistryEntryChildren";
 
+// An element that holds no other: a text, or a boolean (`<true/>`).
 bool isScalarName(std::string_view name) {
-  for (std::string_view scalar : {"key", "string", "integer", "real", "data", "date", "true", "false"})
-    if (name == scalar) return true;
-  return false;
+  return name == "true" || name == "false" ||
+         std::find(kPlistTextElements.begin(), kPlistTextElements.end(), name) != kPlistTextElements.end();
 }
 
 struct Tag {
