@@ -7,7 +7,8 @@ tarvex_find_plist(REQUIRED)
 # dependency of the Debian packages.
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 string(REGEX MATCH "^[0-9]+" TARVEX_ICU_MAJOR "${ICU_VERSION}")
-# The tool's argument parser and JSON writer.
+# The tool's argument parser and JSON writer; the JSON reader of the snapshot layer
+# (System Information's -json reports).
 find_package(CLI11 REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 if(TARVEX_BUILD_TESTS)

@@ -2,10 +2,12 @@
 #include "cli.h"
 
 #include <tarvex/errors.h>
+#include <tarvex/snapshot.h>
 
 #include <algorithm>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -29,12 +31,15 @@ std::string TextBlock::text() const {
 }
 
 ReportOutput viewedReport(std::function<void(JsonStream&)> json, std::function<void(std::ostream&)> text, int status) {
-  return {std::move(json), std::move(text), status, {}, true, true};
+  return {std::move(json), std::move(text), status, {}, true, true, false, nullptr};
 }
 
 ReportOutput madeReport(nlohmann::json json, std::string text, int status) {
-  return viewedReport([json = std::move(json)](JsonStream& out) { out.value(json); },
-                      [text = std::move(text)](std::ostream& out) { out << text; }, status);
+  auto document = std::make_shared<nlohmann::json>(std::move(json));
+  ReportOutput output = viewedReport([document](JsonStream& out) { out.value(*document); },
+                                     [text = std::move(text)](std::ostream& out) { out << text; }, status);
+  output.document = std::move(document);
+  return output;
 }
 
 ReportOutput madeReport(nlohmann::json json, const TextBlock& text, const tvx::ErrorRef& incomplete) {
@@ -53,7 +58,7 @@ ReportOutput failedReport(const std::string& title, const tvx::ErrorRef& error) 
 }
 
 ReportOutput refusedReport(std::string problem, int status) {
-  return {nullptr, nullptr, status, std::move(problem), false, false};
+  return {nullptr, nullptr, status, std::move(problem), false, false, false, nullptr};
 }
 
 std::shared_ptr<Tarvex> sharedFacade(tvx::ErrorRef& error) {
@@ -91,6 +96,22 @@ void writeJson(std::ostream& out, std::vector<std::pair<std::string, ReportOutpu
   out << '\n';
 }
 
+// The reports of the machine's parts say which of a snapshot's files their figures were read from,
+// so that figures System Information displayed (rounded, in a locale) are told from measured ones.
+// A report that could not be made holds its error alone.
+bool namesSources(const std::string& key) {
+  static const std::set<std::string, std::less<>> kParts = {"battery", "cpu",      "gpu", "mac",
+                                                            "machine", "platform", "ram"};
+  return kParts.contains(key);
+}
+
+void addSources(ReportOutput& output, const std::vector<tvx::FigureSourceNote>& notes) {
+  if (!output.document || !output.document->is_object() || output.document->contains("error")) return;
+  std::set<std::string> sources;
+  for (const auto& note : notes) sources.insert(note.source);
+  (*output.document)["sources"] = sources;
+}
+
 }  // namespace
 
 int showReports(const Command& command, const GlobalOptions& options, std::ostream& out, std::ostream& err) {
@@ -100,7 +121,9 @@ int showReports(const Command& command, const GlobalOptions& options, std::ostre
   const std::optional<Masker> masker = options.mask ? std::optional(Masker::ofThisMachine()) : std::nullopt;
   const Masker* const masking = masker ? &*masker : nullptr;
   for (const auto& report : command.reports) {
-    ReportOutput output = report.make();
+    ReportOutput output;
+    const auto notes = tvx::traceFigureSources([&] { output = report.make(); });
+    if (namesSources(report.key)) addSources(output, notes);
     status = std::max(status, command.overview && (output.made || output.absent) ? 0 : output.status);
     if (!output.problem.empty())
       err << "tarvex: " << visibleText(masker ? masker->text(output.problem) : output.problem) << '\n';

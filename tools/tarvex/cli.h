@@ -53,6 +53,9 @@ struct ReportOutput {
   bool shown = true;                        // false when the input was refused: nothing goes to standard output
   bool made = true;                         // false for a report that could not be made at all
   bool absent = false;                      // not made because the machine has no such part ("Component not available")
+  // The JSON value of a report made whole before it is written (madeReport), for the tool to add
+  // to; null for one written as it is made.
+  std::shared_ptr<nlohmann::json> document;
 };
 
 // A made report whose views cost their own work (a whole registry tree), written as they are made.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "os/figure_sources.h"
 #include "os/snapshot/keyed_archive.h"
 
 namespace tvx::os::snapshot {
@@ -44,6 +45,7 @@ class ArchiveInstaller {
     if (auto made = makeRoot(*root); !made.ok()) return std::move(made).refusal();
     for (const PlaneName& plane : kPlanes)
       if (auto placed = placePlane(*root, plane); !placed.ok()) return std::move(placed).refusal();
+    builder_.setSource(kRegistrySource);
     return std::move(builder_).build();
   }
 

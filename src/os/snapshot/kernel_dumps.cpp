@@ -11,6 +11,7 @@
 
 #include "foundation/text_scan.h"
 #include "foundation/utf8.h"
+#include "os/figure_sources.h"
 #include "os/kernel_values.h"
 #include "os/snapshot/snapshot_source.h"
 
@@ -303,13 +304,18 @@ void answerFromRegistry(KernelValueTable& values, const Registry& registry) {
   for (Registry::EntryRef ref : registry.order(Plane::Service)) {
     const RegistryEntry& e = registry.entry(ref);
     if (!registry.conformsTo(e.className, "IOPlatformExpertDevice")) continue;
-    if (auto model = registryText(tvx::lookup(&e.properties(), "model")))
+    if (auto model = registryText(tvx::lookup(&e.properties(), "model"))) {
       values.setText(std::string(kModelName), *model);
+      // The entry may be one a System Information report made for a folder without dumps.
+      const auto sources = registry.sourcesOf(ref);
+      values.setSourceOf(std::string(kModelName), std::string(sources.size() == 1 ? sources.front() : kRegistrySource));
+    }
     return;
   }
 }
 
-Result<void> loadKernelDumps(const std::filesystem::path& folder, Source& source, const Registry* registry) {
+Result<void> loadKernelDumps(const std::filesystem::path& folder, Source& source, const Registry* registry,
+                             const std::function<void(KernelValueTable&)>& complete) {
   const std::filesystem::path sysctlPath = folder / "sysctl.txt";
   const std::filesystem::path vmStatPath = folder / "vm_stat.txt";
   auto sysctlText = readTextIfPresent(sysctlPath);
@@ -325,7 +331,10 @@ Result<void> loadKernelDumps(const std::filesystem::path& folder, Source& source
   }
 
   std::shared_ptr<KernelValueTable> values;
-  if (*sysctlText) values = parseSysctlDump(**sysctlText).values;
+  if (*sysctlText) {
+    values = parseSysctlDump(**sysctlText).values;
+    values->setSource(std::string(kSysctlSource));
+  }
   if (values && registry) answerFromRegistry(*values, *registry);
 
   if (vmStat) {
@@ -334,10 +343,16 @@ Result<void> loadKernelDumps(const std::filesystem::path& folder, Source& source
       if (!values) values = std::make_shared<KernelValueTable>();
       if (auto pageSize = storedPageSize(*values))
         counters = inPagesOf(counters, *vmStat->pageSize, static_cast<uint64_t>(*pageSize));
-      else
+      else {
         values->setBytes(kPageSizeName, int64Bytes(static_cast<int64_t>(*vmStat->pageSize)));
+        values->setSourceOf(kPageSizeName, std::string(kVmStatSource));
+      }
     }
-    source.vmStatistics = std::make_shared<VMStatisticsTable>(counters);
+    source.vmStatistics = std::make_shared<VMStatisticsTable>(counters, kVmStatSource);
+  }
+  if (complete) {
+    if (!values) values = std::make_shared<KernelValueTable>();
+    complete(*values);
   }
   if (values) source.kernelValues = std::move(values);
   return {};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -21,9 +22,12 @@ namespace tvx::os::snapshot {
 // A file the folder lacks leaves its provider out, so its calls fail as on a machine without
 // them. A file that cannot be read or makes no sense is refused naming the file (and the line);
 // the source is then not changed. The folder's registry, when given, answers what sysctl.txt
-// lacks and the Mac's kernel reads from the registry (answerFromRegistry).
+// lacks and the Mac's kernel reads from the registry (answerFromRegistry). `complete`, when given,
+// then adds what the folder's other reports know to the values (made empty when the folder has
+// no sysctl.txt). Each value names its file as its source (os/figure_sources.h).
 [[nodiscard]] Result<void> loadKernelDumps(const std::filesystem::path& folder, Source& source,
-                                           const Registry* registry = nullptr);
+                                           const Registry* registry = nullptr,
+                                           const std::function<void(KernelValueTable&)>& complete = {});
 
 // macOS leaves "hw.model" out of `sysctl -a` listings (it answers when asked by name), so a
 // captured sysctl.txt often lacks it. The kernel answers it with the platform expert device's
