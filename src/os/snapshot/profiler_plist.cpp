@@ -49,7 +49,7 @@ std::optional<Shown> shownOf(const Dictionary& item, std::string_view key, Read 
   auto text = textOf(item, key);
   if (!text) return std::nullopt;
   auto shown = read(*text);
-  if (!shown) report.warnings.push_back(Refusal{std::string(key) + " \"" + *text + "\" is not understood"});
+  if (!shown) report.warnings.emplace_back(std::string(key) + " \"" + *text + "\" is not understood");
   return shown;
 }
 
@@ -161,7 +161,7 @@ void addInterface(ProfilerReport& report, std::optional<std::string> bsdName, st
   if (!bsdName || !mac) return;
   auto address = macAddress(*mac);
   if (!address) {
-    report.warnings.push_back(Refusal{"the MAC address \"" + *mac + "\" of " + *bsdName + " is not understood"});
+    report.warnings.emplace_back("the MAC address \"" + *mac + "\" of " + *bsdName + " is not understood");
     return;
   }
   for (const ProfilerInterface& known : report.interfaces)

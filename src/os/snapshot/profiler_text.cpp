@@ -77,7 +77,7 @@ std::optional<Shown> shown(const Node& at, std::initializer_list<std::string_vie
   auto text = at.text(labels);
   if (!text) return std::nullopt;
   auto value = read(*text);
-  if (!value) report.warnings.push_back(Refusal{std::string(*labels.begin()) + " \"" + *text + "\" is not understood"});
+  if (!value) report.warnings.emplace_back(std::string(*labels.begin()) + " \"" + *text + "\" is not understood");
   return value;
 }
 
@@ -102,8 +102,8 @@ std::optional<ProcessorCounts> totalCores(std::string_view text, ProfilerReport&
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   counts.fastestFirst = lower.find("performance") < lower.find("efficiency");
   if (!counts.kinds.empty() && sum != counts.total) {
-    report.warnings.push_back(Refusal{"Total Number of Cores \"" + counts.text + "\": the kinds of core add up to " +
-                                      std::to_string(sum) + "; the cores are not split into kinds"});
+    report.warnings.emplace_back("Total Number of Cores \"" + counts.text + "\": the kinds of core add up to " +
+                                 std::to_string(sum) + "; the cores are not split into kinds");
     counts.kinds.clear();
     counts.fastestFirst = false;
   }
@@ -203,7 +203,7 @@ void readInterfaces(const Node& section, ProfilerReport& report) {
     if (!name) return;
     auto address = macAddress(*node.value);
     if (!address) {
-      report.warnings.push_back(Refusal{"the MAC address \"" + *node.value + "\" of " + *name + " is not understood"});
+      report.warnings.emplace_back("the MAC address \"" + *node.value + "\" of " + *name + " is not understood");
       return;
     }
     const auto same = [&](const ProfilerInterface& known) { return known.bsdName == *name; };

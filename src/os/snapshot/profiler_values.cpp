@@ -191,9 +191,9 @@ Result<ProcessorCounts> processorCounts(std::string_view text, std::vector<Refus
   int64_t sum = 0;
   for (int64_t n : counts.kinds) sum += n;
   if (!counts.kinds.empty() && sum != counts.total) {
-    warnings.push_back(Refusal{"number_processors \"" + counts.text + "\": the kinds of core add up to " +
-                               std::to_string(sum) + ", not " + std::to_string(counts.total) +
-                               "; the cores are not split into kinds"});
+    warnings.emplace_back("number_processors \"" + counts.text + "\": the kinds of core add up to " +
+                          std::to_string(sum) + ", not " + std::to_string(counts.total) +
+                          "; the cores are not split into kinds");
     counts.kinds.clear();
     counts.fastestFirst = false;
   }

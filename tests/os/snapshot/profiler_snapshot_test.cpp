@@ -159,12 +159,18 @@ TEST(ReportAlone, IntelFirmwareAndThreads) {
   EXPECT_EQ(property(*registry, "IOPMPowerSource", "Amperage"), "-1450");
 }
 
+// The laptop's dumps and listings with the .spx of another Mac beside them, so that what each
+// value came from shows.
+std::shared_ptr<tvx::os::Source> laptopWithReport(const tvx::testing::TempTree& tree) {
+  const auto folder = tree.copy(kLaptop, "mac");
+  std::filesystem::copy_file(kProfiler + "macbookpro-intel-6core.spx", folder / "Mac.spx");
+  return loaded(folder);
+}
+
 // Beside dumps the report only fills what they lack: the exact values win.
 TEST(ReportBesideDumps, DumpsWinAndTheReportFillsTheRest) {
   tvx::testing::TempTree tree;
-  const auto folder = tree.copy(kLaptop, "mac");
-  std::filesystem::copy_file(kProfiler + "macbookpro-intel-6core.spx", folder / "Mac.spx");
-  auto source = loaded(folder);
+  auto source = laptopWithReport(tree);
   ASSERT_TRUE(source);
   EXPECT_EQ(text(*source, "hw.model"), "MacBookPro11,1");
   EXPECT_EQ(integer(*source, "hw.memsize"), 16 * kGiB);
@@ -222,9 +228,7 @@ TEST(ReportBesideDumps, MalformedReportRefusesTheFolder) {
 // The public trace names the file each figure a program read came from.
 TEST(FigureSources, NameTheFileOfEachFigure) {
   tvx::testing::TempTree tree;
-  const auto folder = tree.copy(kLaptop, "mac");
-  std::filesystem::copy_file(kProfiler + "macbookpro-intel-6core.spx", folder / "Mac.spx");
-  auto source = loaded(folder);
+  auto source = laptopWithReport(tree);
   ASSERT_TRUE(source);
   tvx::testing::ScopedSource active(source);
   const auto notes = tvx::traceFigureSources([] {
