@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the tarvex tool in the C locale and compares its standard output and exit status with a
 # golden file. With TARVEX_UPDATE_GOLDEN=1 in the environment it rewrites the file instead.
 # TARVEX_GOLDEN_FILTER, when set, is a sed -E script applied to the output first, to blank out

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tarvex: prints what Tarvex finds out about this machine, or about a Mac from its saved dumps.
 // The options are parsed here, the snapshot (if any) is chosen, and the chosen command, or the
 // overview of every report, goes the one way of cli.h to its output.
