@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Local calendar arithmetic on the C library's local time (mktime, localtime_r) and the
 // proleptic Gregorian calendar of <chrono>; strict pattern parsing on ICU's C date-format functions.
 #include "foundation/dates.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dates: days in the user's calendar and time zone (the start of a calendar day, the whole days
 // between two instants; the current instant is the OS layer's clock, os/fault_injection.h), and reading a date text by a date pattern. The ISO
 // 8601 text of an instant in local time is public (<tarvex/values.h>) and made here as well.

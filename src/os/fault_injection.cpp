@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of injected faults, and the clock a test may fix. Checked on every stand-in call, so
 // the common case (no fault at all) is one relaxed atomic load.
 #include "os/fault_injection.h"

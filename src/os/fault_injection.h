@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fault injection for the OS stand-ins: a test makes a chosen call fail with a chosen status, so
 // that every error path of the library above can be walked without a broken machine.
 #pragma once

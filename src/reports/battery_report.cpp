@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The battery report: the power-source service of the registry, read once for the battery's
 // identity and again on every refresh, and the figures derived from its raw values (health,
 // temperature, power, age).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tarvex tool as the golden tests run it: the same commands and library, with the library's
 // clock fixed at TARVEX_TEST_NOW (seconds since 1970) when that is set, so that figures that depend
 // on the day (a battery's age) hold still. The installed tool has no such setting.

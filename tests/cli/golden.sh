@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the tarvex tool and compares its standard output, standard error and exit status with a
 # golden file. With TARVEX_UPDATE_GOLDEN=1 in the environment it rewrites the file instead.
 #

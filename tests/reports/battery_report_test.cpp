@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The battery report on hand-made machines: the values it reads, the figures it derives, the
 // machines it refuses, and what a refresh keeps.
 #include "reports/battery_report.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tarvex tool's run: the options are parsed here, the snapshot (if any) is chosen, and the
 // chosen command, or the overview of every report, goes the one way of cli.h to its output.
 #include <tarvex/snapshot.h>

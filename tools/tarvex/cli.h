@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every command of the tarvex tool shares: the global options, the report a command makes,
 // and the one way from a command to its output. A command (or the plain overview) names reports;
 // each report is made once and shown as text or, with --json, as a value under its key in one
