@@ -69,8 +69,7 @@ std::optional<int64_t> groupsByLists(const SysfsTree& tree, const std::vector<un
       if (text && (members = parseCpuList(*text))) break;
     }
     if (!members || !members->contains(cpu)) return std::nullopt;
-    for (auto [first, last] : members->ranges())
-      pending.erase(pending.lower_bound(first), pending.upper_bound(last));
+    for (auto [first, last] : members->ranges()) pending.erase(pending.lower_bound(first), pending.upper_bound(last));
     ++groups;
   }
   return groups;
@@ -228,7 +227,8 @@ std::optional<std::vector<unsigned>> onlineCpus(const SysfsTree& tree) {
   // those only the ones not taken offline.
   std::vector<unsigned> online;
   for (unsigned cpu : candidates ? candidates->among(folders) : folders)
-    if (attributeText(tree.readBelow(*cpuFolder, "cpu" + std::to_string(cpu) + "/online")) != "0") online.push_back(cpu);
+    if (attributeText(tree.readBelow(*cpuFolder, "cpu" + std::to_string(cpu) + "/online")) != "0")
+      online.push_back(cpu);
   if (online.empty()) return std::nullopt;
   return online;
 }
