@@ -336,7 +336,6 @@ void appleGPU(RegistryFill& fill, EntryRef expert, const ProfilerReport& report)
   if (!gpu.model) return;
   Dictionary props{{"model", Value(*gpu.model)}};
   if (gpu.cores) props.insert_or_assign("gpu-core-count", Value(dumpNumber(static_cast<uint64_t>(*gpu.cores))));
-  fill.builder().addClass("AGXAccelerator", "IOService");
   fill.add(expert, "AGXAccelerator", "AGXAccelerator", std::move(props));
 }
 
