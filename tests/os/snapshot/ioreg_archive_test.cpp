@@ -2,6 +2,7 @@
 // app writes, read into a registry (both planes, class chains, properties, several parents), as a
 // snapshot folder's registry and as a snapshot alone; malformed archives refused naming the object.
 #include "os/snapshot/ioreg_archive.h"
+#include "os/kernel_values.h"
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
