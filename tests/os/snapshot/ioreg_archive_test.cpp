@@ -3,7 +3,6 @@
 // app writes, read into a registry (both planes, class chains, properties, several parents), as a
 // snapshot folder's registry and as a snapshot alone; malformed archives refused naming the object.
 #include "os/snapshot/ioreg_archive.h"
-#include "os/kernel_values.h"
 
 #include <gtest/gtest.h>
 #include <plist/plist.h>
@@ -17,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "os/kernel_values.h"
 #include "os/registry_tree.h"
 #include "os/snapshot/snapshot_source.h"
 #include "support/temp_tree.h"
