@@ -116,9 +116,9 @@ void answerModel(Answers& answers, const Registry& registry) {
 }
 
 // Mach's CPU type numbers (mach/machine.h).
-constexpr int64_t kABI64 = 0x01000000;  // CPU_ARCH_ABI64
-constexpr int64_t kTypeX86 = 7;         // CPU_TYPE_X86; with kABI64, CPU_TYPE_X86_64
-constexpr int64_t kTypePowerPC = 18;    // CPU_TYPE_POWERPC
+constexpr int64_t kABI64 = 0x01000000;                                  // CPU_ARCH_ABI64
+constexpr int64_t kTypeX86 = 7;                                         // CPU_TYPE_X86; with kABI64, CPU_TYPE_X86_64
+constexpr int64_t kTypePowerPC = 18;                                    // CPU_TYPE_POWERPC
 constexpr int64_t kSubtypeFeatures = static_cast<int64_t>(0xFF000000);  // CPU_SUBTYPE_MASK
 
 // The root names the kernel's own Mach-O type. An Intel Mac's kernel answers hw.cputype with the
@@ -144,9 +144,9 @@ void answerCPUType(Answers& answers, const Dictionary& root) {
 // What the device tree's processors say: how many, and of which kinds.
 struct Processors {
   int64_t threads = 0;
-  bool appleSilicon = false;          // "device_type" "cpu": one thread a core
-  std::map<char, int64_t> clusters;   // Apple silicon's cores by "cluster-type"
-  bool clustersKnown = true;          // every core named P or E
+  bool appleSilicon = false;         // "device_type" "cpu": one thread a core
+  std::map<char, int64_t> clusters;  // Apple silicon's cores by "cluster-type"
+  bool clustersKnown = true;         // every core named P or E
 };
 
 // The children of the device tree's cpus node; where the snapshot has no device-tree plane (a dump

@@ -12,8 +12,8 @@
 
 #include "foundation/text_scan.h"
 #include "foundation/utf8.h"
-#include "os/process_environment.h"
 #include "os/kernel_values.h"
+#include "os/process_environment.h"
 #include "os/snapshot/kernel_dumps.h"
 #include "os/snapshot/kernel_value_answers.h"
 #include "os/snapshot/registry_dumps.h"
