@@ -128,10 +128,10 @@ class ArchiveInstaller {
     auto bytes = archive_.bytes(**blob);
     if (!bytes.ok()) return std::move(bytes).refusal();
     if (bytes->empty()) return Dictionary();
-    auto plist = readPlist(*bytes);
-    if (!plist.ok()) return KeyedArchive::refuse(entry, "its properties: " + plist.refusal().describe());
+    auto nodes = plist::readPlist(*bytes);
+    if (!nodes.ok()) return KeyedArchive::refuse(entry, "its properties: " + nodes.refusal().describe());
     std::optional<Value> value;
-    if (plist_get_node_type(plist->get()) == PLIST_DICT) value = plistValue(plist->get());
+    if (plist_get_node_type(nodes->get()) == PLIST_DICT) value = plistValue(nodes->get());
     if (!value || !value->asDictionary())
       return KeyedArchive::refuse(entry, "its properties are no dictionary a registry can hold");
     return std::move(*value->asDictionary());

@@ -62,7 +62,7 @@ Refusal KeyedArchive::refuse(const Node& at, const std::string& what) {
 }
 
 Result<KeyedArchive> KeyedArchive::read(std::string_view bytes) {
-  auto root = readPlist(bytes);
+  auto root = plist::readPlist(bytes);
   if (!root.ok()) return std::move(root).refusal();
   plist_t top = root->get();
   if (plist_get_node_type(top) != PLIST_DICT) return Refusal{"not a keyed archive: its top is not a dictionary"};

@@ -78,7 +78,7 @@ class KeyedArchive {
   // Counts bytes copied out against the budget; a refusal once it is spent.
   Result<void> spend(const Node& at, uint64_t bytes) const;
 
-  PlistPtr root_;
+  plist::PlistPtr root_;
   std::vector<plist_t> objects_;
   mutable uint64_t budget_ = 0;
 };
