@@ -20,13 +20,13 @@ namespace tvx {
 // ("No such file or directory", "Permission denied"), "is a folder", "is not a regular file", or
 // "larger than 16 MB, refused" for a file above `maxBytes` (a size in whole MB or KB reads so).
 [[nodiscard]] TARVEX_API std::optional<std::string> readBoundedFile(const std::filesystem::path& path,
-                                                                   std::uintmax_t maxBytes,
-                                                                   std::string* error = nullptr);
+                                                                    std::uintmax_t maxBytes,
+                                                                    std::string* error = nullptr);
 
 // All of a stream to its end, up to `maxBytes`: what a user pipes in (standard input), which is
 // no regular file. Absent, with why in `error` when given: "larger than 16 MB, refused" or "read
 // error".
 [[nodiscard]] TARVEX_API std::optional<std::string> readBoundedStream(std::istream& in, std::uintmax_t maxBytes,
-                                                                     std::string* error = nullptr);
+                                                                      std::string* error = nullptr);
 
 }  // namespace tvx

@@ -28,6 +28,6 @@ namespace tvx::efi {
 // library refuses to hand to its plist reader (nested more than 1024 deep, say, with the byte
 // offset), or a device path or property that cannot be used (naming it, and why).
 [[nodiscard]] TARVEX_API std::optional<std::vector<Device>> devicesFromPlist(std::string_view bytes,
-                                                                            std::string* error = nullptr);
+                                                                             std::string* error = nullptr);
 
 }  // namespace tvx::efi

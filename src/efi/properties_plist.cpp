@@ -97,12 +97,7 @@ std::string devicePropertiesPlist(const std::vector<Device>& devices) {
   }
   plist_dict_set_item(properties, "Add", add);
   plist_dict_set_item(root.get(), "DeviceProperties", properties);
-  char* xml = nullptr;
-  uint32_t length = 0;
-  plist_to_xml(root.get(), &xml, &length);
-  std::string text(xml, length);
-  plist_to_xml_free(xml);
-  return text;
+  return plist::xmlText(root.get());
 }
 
 std::optional<std::vector<Device>> devicesFromPlist(std::string_view bytes, std::string* error) {

@@ -7,8 +7,8 @@
 #include <tarvex/bounded_file.h>
 #include <tarvex/pci.h>
 
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 

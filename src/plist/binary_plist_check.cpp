@@ -38,8 +38,7 @@ uint8_t kindOf(uint8_t marker) { return marker >> 4; }
 // The 8 bytes "bplist00" before the objects; the trailer's 32 after the offset table, and where
 // in the trailer its fields lie.
 constexpr size_t kHeader = 8, kTrailer = 32;
-constexpr size_t kOffsetWidthAt = 6, kReferenceWidthAt = 7, kObjectCountAt = 8, kTopObjectAt = 16,
-                 kOffsetTableAt = 24;
+constexpr size_t kOffsetWidthAt = 6, kReferenceWidthAt = 7, kObjectCountAt = 8, kTopObjectAt = 16, kOffsetTableAt = 24;
 
 uint64_t bigEndian(std::string_view bytes, size_t offset, size_t width) {
   uint64_t v = 0;

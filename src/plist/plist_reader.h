@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Property lists (XML or binary) through libplist, for every reader of the library: the checked
 // reading that keeps hostile bytes from libplist (plist_checks.h), the ownership of its nodes, the
-// walk over a dictionary in its order, and the plist epoch its dates count from.
+// walk over a dictionary in its order, the plist epoch its dates count from, and XML out.
 #pragma once
 
 #include <plist/plist.h>
@@ -50,6 +50,9 @@ void forEachItem(plist_t dict, Visit&& visit) {
 
 // The text of a string node; nothing for a missing node or one of another kind.
 [[nodiscard]] std::optional<std::string> stringOf(plist_t node);
+
+// The XML plist of a node and all below it, in the order its dictionaries hold their items.
+[[nodiscard]] std::string xmlText(plist_t node);
 
 // A date node's time, and a new date node for a time: plists count from 2001-01-01.
 [[nodiscard]] Date dateOf(plist_t node);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Values written as XML plists through libplist's nodes.
+// Values, and libplist's nodes, written as XML plists.
 #include <tarvex/plist.h>
 
 #include <variant>
@@ -44,12 +44,20 @@ plist_t nodeOf(const Value& value) {
 std::string xmlPlistOf(const Value& value) {
   plist::PlistPtr top(nodeOf(value));
   if (!top) top.reset(plist_new_dict());
+  return plist::xmlText(top.get());
+}
+
+}  // namespace tvx
+
+namespace tvx::plist {
+
+std::string xmlText(plist_t node) {
   char* xml = nullptr;
   uint32_t length = 0;
-  plist_to_xml(top.get(), &xml, &length);
+  plist_to_xml(node, &xml, &length);
   std::string text(xml, length);
   plist_to_xml_free(xml);
   return text;
 }
 
-}  // namespace tvx
+}  // namespace tvx::plist

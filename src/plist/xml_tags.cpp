@@ -49,8 +49,6 @@ std::optional<size_t> textElementEnd(std::string_view xml, const XmlTag& tag) {
 
 std::optional<size_t> pastComment(std::string_view xml, size_t at) { return pastDelimited(xml, at, "<!--", "-->"); }
 
-std::optional<size_t> pastCData(std::string_view xml, size_t at) {
-  return pastDelimited(xml, at, "<![CDATA[", "]]>");
-}
+std::optional<size_t> pastCData(std::string_view xml, size_t at) { return pastDelimited(xml, at, "<![CDATA[", "]]>"); }
 
 }  // namespace tvx::plist

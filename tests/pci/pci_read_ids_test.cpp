@@ -2,9 +2,8 @@
 // Listing every PCI device with its names: the registry's IOPCIDevice entries, named from the
 // pci.ids database among the host application's resources.
 #include <gtest/gtest.h>
-#include <tarvex/pci.h>
-
 #include <sys/stat.h>
+#include <tarvex/pci.h>
 
 #include <fstream>
 #include <functional>

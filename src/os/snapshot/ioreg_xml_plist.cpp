@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Splitting an `ioreg -a` XML plist into entries. The tags are read with the plist checks' tag
-// reader (plist/xml_tags.h) and followed as libplist follows them, for the plain form only: <name>, </name> and <name/> without attributes or spaces, texts without
-// markup, whitespace and comments between elements. Inside an entry's dictionary every key is
-// followed by one value; the value of IORegistryEntryChildren is an array whose dictionaries are
-// the child entries. ioreg sorts the keys, so an entry's name and ID come after its children's
-// subtrees: the entry's place in registry order is taken when its <dict> opens (so the tree comes
-// out in the order the whole-document reader gives) and filled in when it closes, from the text of
-// its own pairs, which lie in at most two runs around the children.
+// reader (plist/xml_tags.h) and followed as libplist follows them, for the plain form only: <name>, </name> and <name/>
+// without attributes or spaces, texts without markup, whitespace and comments between elements. Inside an entry's
+// dictionary every key is followed by one value; the value of IORegistryEntryChildren is an array whose dictionaries
+// are the child entries. ioreg sorts the keys, so an entry's name and ID come after its children's subtrees: the
+// entry's place in registry order is taken when its <dict> opens (so the tree comes out in the order the whole-document
+// reader gives) and filled in when it closes, from the text of its own pairs, which lie in at most two runs around the
+// children.
 #include "os/snapshot/ioreg_xml_plist.h"
 
 #include <plist/plist.h>
@@ -131,10 +131,13 @@ class XmlEntryReader {
       pos_ = tag->nameEnd() + 1;
       if (tag->closing || !isScalarName(name)) return Tag{tag->closing ? Tag::Close : Tag::Open, name, {}};
       // A text: up to the first markup, which must be its closing tag.
-      const auto end = plist::textElementEnd(xml_, *tag);
-      if (!end || xml_.substr(pos_, *end - pos_).find('<') != std::string_view::npos) return std::nullopt;
-      Tag text{Tag::Text, name, xml_.substr(pos_, *end - pos_)};
-      pos_ = *end + name.size() + 3;
+      const size_t end = xml_.find('<', pos_);
+      if (end == std::string_view::npos) return std::nullopt;
+      const std::string_view close = xml_.substr(end);
+      if (!close.starts_with("</") || close.substr(2, name.size()) != name || close.substr(2 + name.size(), 1) != ">")
+        return std::nullopt;
+      Tag text{Tag::Text, name, xml_.substr(pos_, end - pos_)};
+      pos_ = end + name.size() + 3;
       return text;
     }
     if (!plist::isPlainEmpty(xml_, *tag)) return std::nullopt;
