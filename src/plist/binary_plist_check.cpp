@@ -48,7 +48,7 @@ uint64_t bigEndian(std::string_view bytes, size_t offset, size_t width) {
 
 }  // namespace
 
-Result<void> checkBinaryPlist(std::string_view b) {
+Result<void> checkBinaryPlist(std::string_view b, uint64_t& budget) {
   if (b.size() < kHeader + kTrailer) return at(b.size(), "truncated binary plist");
   size_t trailer = b.size() - kTrailer;
   size_t offsetWidth = static_cast<uint8_t>(b[trailer + kOffsetWidthAt]);
@@ -161,7 +161,7 @@ Result<void> checkBinaryPlist(std::string_view b) {
   // libplist makes a copy of a shared object for every reference to it, so objects that refer to
   // one object many times over, level upon level, would grow without bound: a file may expand to
   // a few times its size (a keyed archive's shared keys and class names take about its size again).
-  const uint64_t expansionLimit = kMaxPlistExpansion * b.size() + (uint64_t{1} << 20);
+  const uint64_t expansionLimit = budget;
   struct Frame {
     uint64_t index;
     size_t first;
@@ -175,8 +175,8 @@ Result<void> checkBinaryPlist(std::string_view b) {
   auto grow = [&](Frame& f, uint64_t by) -> Result<void> {
     f.expanded += std::min(by, expansionLimit);
     if (f.expanded > expansionLimit)
-      return at(f.first,
-                "shared objects expand to more than " + std::to_string(kMaxPlistExpansion) + " times the file's size");
+      return at(f.first, "shared objects expand to more than " + std::to_string(kMaxPlistExpansion) +
+                             " times the file's size (the " + std::string(kPlistExpansionBudgetName) + ")");
     return {};
   };
   std::vector<Frame> path;
@@ -217,6 +217,7 @@ Result<void> checkBinaryPlist(std::string_view b) {
     }
     if (auto e = enter(child); !e.ok()) return e;
   }
+  budget -= expanded[static_cast<size_t>(top)];
   return {};
 }
 

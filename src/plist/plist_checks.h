@@ -17,9 +17,16 @@ namespace tvx::plist {
 // child's dictionary) and far below what recursion can bear.
 inline constexpr size_t kMaxPlistNesting = 1024;
 
-// How many times its own size a binary plist may take once libplist has copied out its shared
-// objects.
+// How many times its own size a file may take once the shared objects of its binary plists are
+// copied out, and the bytes beyond that any file may take.
 inline constexpr uint64_t kMaxPlistExpansion = 8;
+inline constexpr uint64_t kPlistExpansionSlack = uint64_t{1} << 20;
+inline constexpr std::string_view kPlistExpansionBudgetName = "expansion budget";
+// The budget of a file of that size: a file that holds plists inside its plist (a keyed archive's
+// properties blobs) draws every copy, of whichever of them, from this one budget.
+constexpr uint64_t plistExpansionBudget(uint64_t fileSize) {
+  return kMaxPlistExpansion * fileSize + kPlistExpansionSlack;
+}
 
 // XML: the <array>/<dict> tags, in order, and the text of the elements that hold one; the plain
 // truncations (an open <dict> at the end) are caught as well.
@@ -27,7 +34,7 @@ inline constexpr uint64_t kMaxPlistExpansion = 8;
 
 // Binary: the object graph from the trailer, depth first with memoised heights, so that shared
 // objects are visited once and a reference loop is seen, with what the copies libplist makes of
-// shared objects add up to; dictionary keys must be strings.
-[[nodiscard]] Result<void> checkBinaryPlist(std::string_view bytes);
+// shared objects add up to, taken from the budget; dictionary keys must be strings.
+[[nodiscard]] Result<void> checkBinaryPlist(std::string_view bytes, uint64_t& budget);
 
 }  // namespace tvx::plist

@@ -21,11 +21,12 @@ bool isBinaryPlist(std::string_view bytes) {
          plist_is_binary(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0;
 }
 
-Result<PlistPtr> readPlist(std::string_view bytes) {
+Result<PlistPtr> readPlist(std::string_view bytes, uint64_t* budget) {
   if (bytes.size() > std::numeric_limits<uint32_t>::max()) return Refusal{"too large for a property list"};
   auto length = static_cast<uint32_t>(bytes.size());
   const bool binary = isBinaryPlist(bytes);
-  if (auto checked = binary ? checkBinaryPlist(bytes) : checkXmlPlist(bytes); !checked.ok())
+  uint64_t own = plistExpansionBudget(bytes.size());
+  if (auto checked = binary ? checkBinaryPlist(bytes, budget ? *budget : own) : checkXmlPlist(bytes); !checked.ok())
     return std::move(checked).refusal();
 
   plist_t raw = nullptr;
@@ -36,6 +37,20 @@ Result<PlistPtr> readPlist(std::string_view bytes) {
   PlistPtr top(raw);
   if (!top) return Refusal{binary ? "not a readable binary property list" : "not a readable XML property list"};
   return top;
+}
+
+std::vector<plist_t> plistArrayItems(plist_t array) {
+  std::vector<plist_t> nodes;
+  nodes.reserve(plist_array_get_size(array));
+  plist_array_iter iter = nullptr;
+  plist_array_new_iter(array, &iter);
+  for (plist_t item = nullptr;;) {
+    plist_array_next_item(array, iter, &item);
+    if (!item) break;
+    nodes.push_back(item);
+  }
+  std::free(iter);
+  return nodes;
 }
 
 std::optional<std::string> stringOf(plist_t node) {

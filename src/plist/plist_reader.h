@@ -7,11 +7,13 @@
 #include <plist/plist.h>
 #include <tarvex/values.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/result.h"
 
@@ -25,9 +27,15 @@ using PlistPtr = std::unique_ptr<void, PlistFree>;
 // The property list (XML or binary) as libplist's nodes, once the bytes are known to be safe to
 // hand to libplist: within libplist's 4 GB, nesting within bounds, no reference loop, and a binary
 // plist whose shared objects, copied out as libplist copies them, stay within a few times the
-// file's size. A refusal of the checks names the byte offset where they stopped; bytes libplist
-// itself cannot read, or too many of them, are refused with no offset.
-[[nodiscard]] Result<PlistPtr> readPlist(std::string_view bytes);
+// budget. What the copies cost is taken from `budget` when given (a refusal once it would run
+// out), else from a budget of the bytes' own (plistExpansionBudget). A refusal of the checks names
+// the byte offset where they stopped; bytes libplist itself cannot read, or too many of them, are
+// refused with no offset.
+[[nodiscard]] Result<PlistPtr> readPlist(std::string_view bytes, uint64_t* budget = nullptr);
+
+// The items of a libplist array, in order: libplist's indexed access walks its list from the
+// start each time, so an array is only ever read through this.
+[[nodiscard]] std::vector<plist_t> plistArrayItems(plist_t array);
 
 // Whether the bytes are a binary plist rather than XML.
 [[nodiscard]] bool isBinaryPlist(std::string_view bytes);

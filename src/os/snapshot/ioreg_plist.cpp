@@ -70,10 +70,10 @@ std::optional<Value> plistValue(plist_t node, size_t depth) {
       return Value(plist::dateOf(node));
     case PLIST_ARRAY: {
       Array items;
-      uint32_t n = plist_array_get_size(node);
-      items.reserve(n);
-      for (uint32_t i = 0; i < n; ++i) {
-        auto item = plistValue(plist_array_get_item(node, i), depth + 1);
+      const std::vector<plist_t> nodes = plist::plistArrayItems(node);
+      items.reserve(nodes.size());
+      for (plist_t itemNode : nodes) {
+        auto item = plistValue(itemNode, depth + 1);
         if (!item) return std::nullopt;
         items.push_back(std::move(*item));
       }
@@ -140,8 +140,8 @@ class PlistTreeReader {
     };
     std::vector<Pending> stack;
     if (plist_get_node_type(top) == PLIST_ARRAY) {
-      for (uint32_t i = plist_array_get_size(top); i-- > 0;)
-        stack.push_back({plist_array_get_item(top, i), std::nullopt});
+      const std::vector<plist_t> tops = plist::plistArrayItems(top);
+      for (auto it = tops.rbegin(); it != tops.rend(); ++it) stack.push_back({*it, std::nullopt});
     } else {
       stack.push_back({top, std::nullopt});
     }
@@ -161,7 +161,8 @@ class PlistTreeReader {
       if (plist_t kids = plist_dict_get_item(node, "IORegistryEntryChildren")) {
         if (plist_get_node_type(kids) != PLIST_ARRAY)
           return Refusal{where + ": IORegistryEntryChildren is not an array"};
-        for (uint32_t i = plist_array_get_size(kids); i-- > 0;) stack.push_back({plist_array_get_item(kids, i), index});
+        const std::vector<plist_t> children = plist::plistArrayItems(kids);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, index});
       }
     }
     return std::move(tree_);
