@@ -36,11 +36,12 @@ std::optional<std::string> devicePathText(const pciDevice& device) {
 }
 
 ReportOutput pciOutput(const PciOptions& options) {
-  PciSelector selector;
+  pciFilter selector;
+  std::string bad;
   for (const auto& slot : options.slots)
-    if (auto bad = addSlotSelector(selector, slot)) return refusedReport("-s: " + *bad, 2);
+    if (!selector.addSlot(slot, &bad)) return refusedReport("-s: " + bad, 2);
   for (const auto& id : options.ids)
-    if (auto bad = addIDSelector(selector, id)) return refusedReport("-d: " + *bad, 2);
+    if (!selector.addIDs(id, &bad)) return refusedReport("-d: " + bad, 2);
   std::error_code ec;
   if (options.database && !std::filesystem::is_regular_file(*options.database, ec))
     return refusedReport("-i: cannot read " + *options.database, 2);
@@ -63,9 +64,9 @@ ReportOutput pciOutput(const PciOptions& options) {
   if (options.tree) {
     text = pciTree(devices, true, &paths);
   } else {
-    const PciNames names = options.numbers == 1 ? PciNames::Numbers : PciNames::Both;
+    const pciNames names = options.numbers == 1 ? pciNames::Numbers : pciNames::Both;
     for (size_t i = 0; i < devices.size(); ++i) {
-      text += pciLine(*devices[i], names) + '\n';
+      text += devices[i]->lspciLine(names) + '\n';
       if (options.verbose) text += pciDetails(*devices[i], paths[i]) + '\n';
     }
   }
@@ -113,7 +114,7 @@ Report pciSection() {
             TextBlock block("PCI devices");
             for (const auto& d : devices) {
               list.push_back(pciDeviceJson(*d));
-              const std::string line = pciLine(*d, PciNames::Both);
+              const std::string line = d->lspciLine(pciNames::Both);
               block.add(line.substr(0, line.find(' ')), line.substr(line.find(' ') + 1));
             }
             return madeReport(std::move(list), block);
