@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pciDevice records: reading one from its registry entry, naming records from the pci.ids tables
 // (and listing every PCI device with names), and the numbers derived from a record: its packed
 // identifiers and bus/device/function. The class-level property reads the records build on are in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lspci forms of the PCI listing that are the tool's own: the order of the lines, the -v
 // details and the -t tree. The lines follow the ones lspci prints, so that people (and their
 // scripts) who know lspci read them as they are used to; the texts of one device are the library's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PCI listing as lspci users read it, from the library's lspci forms (pciDevice::lspciLine and
 // the rest): the order of the lines, the lines -v adds, the JSON of a device and the tree of -t.
 // The registry gives no PCI domain, so every device is in domain 0000.
