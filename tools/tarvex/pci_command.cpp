@@ -43,14 +43,15 @@ ReportOutput pciOutput(const PciOptions& options) {
     if (!selector.addSlot(slot, &bad)) return refusedReport("-s: " + bad, 2);
   for (const auto& id : options.ids)
     if (!selector.addIDs(id, &bad)) return refusedReport("-d: " + bad, 2);
-  std::error_code ec;
-  if (options.database && !std::filesystem::is_regular_file(*options.database, ec))
-    return refusedReport("-i: cannot read " + *options.database, 2);
+  std::string unreadable;
+  auto listed = options.database ? pciDevice::readIDs(std::filesystem::path(*options.database), &unreadable)
+                                 : pciDevice::readIDs();
+  if (!unreadable.empty()) return refusedReport("-i: cannot read " + unreadable, 2);
 
   // The devices and their paths are read once and shared by the two views, of which only the one
   // shown is made.
   auto devices = std::make_shared<PciDevices>();
-  for (auto& d : options.database ? pciDevice::readIDs(std::filesystem::path(*options.database)) : pciDevice::readIDs())
+  for (auto& d : listed)
     if (selector.matches(*d)) devices->push_back(std::move(d));
   sortBySlot(*devices);
   // The paths cost a walk up the registry each, so only the views that show them read them.

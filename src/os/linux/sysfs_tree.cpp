@@ -17,7 +17,7 @@
 #include <unordered_map>
 
 #include "foundation/text_scan.h"
-#include "os/process_environment.h"
+#include "os/bounded_file.h"
 
 namespace tvx::os::linux_source {
 
