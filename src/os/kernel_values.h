@@ -81,6 +81,14 @@ class KernelValueTable : public KernelValues {
   void failRead(std::string name, int result = -1, int err = EIO);
 
   bool contains(std::string_view name) const { return entries_.find(name) != entries_.end(); }
+  // The names that hold a value, in order.
+  std::vector<std::string_view> names() const;
+
+  // Where a value came from, for a table filled from several places (a snapshot answers what its
+  // listing lacks from its registry): "the platform expert's \"model\"". A trace of the reads
+  // can say it; absent for a value that came as it was given.
+  void setOrigin(std::string name, std::string origin);
+  std::optional<std::string_view> origin(std::string_view name) const;
 
   // The source of every value, unless one was named for the value itself.
   void setSource(std::string source) { source_ = std::move(source); }
@@ -105,6 +113,7 @@ class KernelValueTable : public KernelValues {
   std::map<std::string, Entry, std::less<>> entries_;
   std::string source_;
   std::map<std::string, std::string, std::less<>> sources_;
+  std::map<std::string, std::string, std::less<>> origins_;
 };
 
 }  // namespace tvx::os

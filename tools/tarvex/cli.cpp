@@ -36,18 +36,26 @@ ReportOutput viewedReport(std::function<void(JsonStream&)> json, std::function<v
 }
 
 ReportOutput madeReport(nlohmann::json json, std::string text, int status) {
-  auto document = std::make_shared<nlohmann::json>(std::move(json));
-  ReportOutput output = viewedReport([document](JsonStream& out) { out.value(*document); },
+  ReportOutput output = viewedReport([json](JsonStream& out) { out.value(json); },
                                      [text = std::move(text)](std::ostream& out) { out << text; }, status);
-  output.document = std::move(document);
+  output.document = [json = std::move(json)] { return json; };
   return output;
 }
 
 ReportOutput madeReport(nlohmann::json json, const TextBlock& text, const tvx::ErrorRef& incomplete) {
-  if (!incomplete) return madeReport(std::move(json), text.text());
-  TextBlock withReason = text;
-  withReason.add("Incomplete", errorLine(incomplete));
-  return madeReport(std::move(json), withReason.text());
+  return deferredReport([json = std::move(json)] { return json; }, [text] { return text; }, incomplete);
+}
+
+ReportOutput deferredReport(std::function<nlohmann::json()> json, std::function<TextBlock()> text,
+                            const tvx::ErrorRef& incomplete) {
+  ReportOutput output = viewedReport([json](JsonStream& out) { out.value(json()); },
+                                     [text = std::move(text), incomplete](std::ostream& out) {
+                                       TextBlock block = text();
+                                       if (incomplete) block.add("Incomplete", errorLine(incomplete));
+                                       out << block.text();
+                                     });
+  output.document = std::move(json);
+  return output;
 }
 
 ReportOutput failedReport(const std::string& title, const tvx::ErrorRef& error) {
@@ -106,11 +114,21 @@ bool namesSources(const std::string& key) {
   return kParts.contains(key);
 }
 
-void addSources(ReportOutput& output, const std::vector<tvx::FigureSourceNote>& notes) {
-  if (!output.document || !output.document->is_object() || output.document->contains("error")) return;
-  std::set<std::string> sources;
-  for (const auto& note : notes) sources.insert(note.source);
-  (*output.document)["sources"] = sources;
+// The report's JSON is written with the sources of what it read, both when it was made and while
+// its JSON is made (a deferred view reads the report, and may ask the machine again).
+void addSources(ReportOutput& output, std::vector<tvx::FigureSourceNote> madeFrom) {
+  if (!output.document) return;
+  output.json = [document = output.document, madeFrom = std::move(madeFrom)](JsonStream& out) {
+    nlohmann::json value;
+    auto notes = tvx::traceFigureSources([&] { value = document(); });
+    notes.insert(notes.end(), madeFrom.begin(), madeFrom.end());
+    if (value.is_object() && !value.contains("error")) {
+      std::set<std::string> sources;
+      for (const auto& note : notes) sources.insert(note.source);
+      value["sources"] = sources;
+    }
+    out.value(value);
+  };
 }
 
 }  // namespace

@@ -22,19 +22,14 @@ namespace tvx::os::snapshot {
 
 // A file the folder lacks leaves its provider out, so its calls fail as on a machine without
 // them. A file that cannot be read or makes no sense is refused naming the file (and the line);
-// the source is then not changed. The folder's registry, when given, answers what sysctl.txt
-// lacks and the Mac's kernel reads from the registry (answerFromRegistry). `complete`, when given,
-// then adds what the folder's other reports know to the values (made empty when the folder has
-// no sysctl.txt). Each value names its file as its source (os/figure_sources.h).
+// the source is then not changed. What the listing lacks and its own names or the folder's
+// registry, when given, tell is answered as the Mac's kernel would have (kernel_value_answers.h),
+// with or without a sysctl.txt. `complete`, when given, then adds what the folder's other reports
+// know to the values (made empty when there are none yet). Each value names its file as its
+// source (os/figure_sources.h).
 [[nodiscard]] Result<void> loadKernelDumps(const std::filesystem::path& folder, Source& source,
                                            const Registry* registry = nullptr,
                                            const std::function<void(KernelValueTable&)>& complete = {});
-
-// macOS leaves "hw.model" out of `sysctl -a` listings (it answers when asked by name), so a
-// captured sysctl.txt often lacks it. The kernel answers it with the platform expert device's
-// "model" (the first IOPlatformExpertDevice of the service plane), so a table without it takes it
-// from there, as the Mac would have answered; one that has it keeps its own.
-void answerFromRegistry(KernelValueTable& values, const Registry& registry);
 
 // ---- sysctl -a ---------------------------------------------------------------------------------
 // "name: value" (and the older "name = value") lines. Integers become 4- or 8-byte values as the

@@ -12,6 +12,7 @@
 #include "os/snapshot/ioreg_plist.h"
 #include "os/snapshot/profiler_report.h"
 #include "os/snapshot/registry_dumps.h"
+#include "plist/plist_reader.h"
 
 namespace tvx::os::snapshot {
 
@@ -266,7 +267,7 @@ Result<ProfilerReport> parseProfilerXml(std::string_view bytes) {
   // A saved report may begin with lines a tool wrote before the plist.
   const size_t start = std::min(bytes.find("<?xml"), bytes.find("<plist"));
   if (start == std::string_view::npos) return Refusal{"no XML property list"};
-  auto plist = readPlist(bytes.substr(start));
+  auto plist = tvx::plist::readPlist(bytes.substr(start));
   if (!plist.ok()) return std::move(plist).refusal();
   auto root = plistValue(plist->get());
   if (!root || !root->asArray()) return Refusal{"the property list is no array of data types"};
