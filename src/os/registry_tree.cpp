@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry tree: building it, reading it, the class hierarchy and class conformance, paths.
 #include "os/registry_tree.h"
 

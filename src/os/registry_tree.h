@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry's contents: a tree of entries in two planes, the builder that makes one, and the
 // class hierarchy that matching by class walks. Every source fills a registry through the builder
 // (the Linux sysfs reader, the snapshot loaders, tests); once built a registry never changes.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The Linux capture script, round-tripped through `tarvex --root`:
 # - every hand-made tree of tests/fixtures/linux, captured with --from, reads as the tree itself;
 # - this machine, captured, reads as the live run but for the memory statistics, which move;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry tree and its builder: IDs, planes, the class hierarchy and registry order.
 #include "os/registry_tree.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics report: one record per run of framebuffer services under one adapter, classes in
 // a fixed order, the framebuffer name by class, an error object of code 0 or 3 on every call,
 // and every registry handle released exactly once.

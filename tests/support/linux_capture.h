@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A real Linux machine's capture from ../shared/linux-captures (TARVEX_LINUX_CAPTURES_DIR), unpacked
 // with tar into a folder of the test's own and removed with the object. The captures are read
 // where they lie, never copied into the project.

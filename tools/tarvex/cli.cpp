@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared path of every command: making its reports, and showing them as text or JSON.
 #include "cli.h"
 

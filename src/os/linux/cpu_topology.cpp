@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The processor topology below sys/devices/system/cpu: which CPUs are online, how they group into
 // packages and cores, the unified caches, the nominal clock (from cpufreq, the brand text or
 // cpuinfo), and the performance levels of a hybrid processor.

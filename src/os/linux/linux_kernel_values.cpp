@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names the live machine answers, each computed when it is asked for: memory size, byte
 // order, model, processor topology, caches, clock, CPU type, vendor and brand, page size.
 #include "os/linux/linux_kernel_values.h"

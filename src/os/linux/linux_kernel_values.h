@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Named kernel values and virtual-memory statistics of the live Linux machine, and the procfs and
 // CPU-topology readers behind them. Every value is read below a root folder each time it is
 // asked for; a name the machine cannot answer behaves as an unknown name.

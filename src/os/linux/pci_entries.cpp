@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PCI tree laid out as a Mac's registry has it, and the display connectors that hang under
 // its GPUs.
 //

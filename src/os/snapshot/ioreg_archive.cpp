@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // From the registry explorer's archive to a registry: each plane is walked from Root through the
 // entries' children in that plane, without recursion, making each entry the first time it is met
 // and placing it in the plane (or below one more parent) when it is met again. The walk keeps the

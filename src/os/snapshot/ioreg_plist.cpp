@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading `ioreg -a` output with libplist, then turning its nodes into entries and values.
 //
 // Before libplist sees the bytes they are checked here, without recursion: libplist follows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the property list `ioreg -a` writes (XML, or binary after `plutil -convert binary1`):
 // each entry a dictionary with IORegistryEntryName, IORegistryEntryID, IOObjectClass, an optional
 // IORegistryEntryLocation and IORegistryEntryChildren, its properties inline. libplist does the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyed archive's frame and the few shapes of objects a reader needs: texts, bytes, flags,
 // arrays and dictionaries of references. libplist decodes the property list (after the checks of
 // readPlist); references are checked here, each time one is followed.

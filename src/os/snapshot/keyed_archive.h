@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a keyed archive, the property list that Foundation's keyed archiver writes: a dictionary
 // with "$archiver" = "NSKeyedArchiver", "$top" naming the archived roots and "$objects", an array
 // that holds every archived object once. Values refer to objects by UID, an index into "$objects";

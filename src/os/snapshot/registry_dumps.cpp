@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading the registry dumps of a snapshot folder into one registry. The installer walks a dumped
 // tree without recursion (dumps can be deep) and makes or re-uses one registry entry per dumped
 // entry. The plist form is preferred when a folder has both, as it keeps the integer kinds that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The processor topology of sysfs: CPU lists, the groups of online CPUs the kernel values count,
 // and the clock's fallbacks, read from small trees made for each row.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux source held against real machines: every capture of ../shared/linux-captures
 // (TARVEX_LINUX_CAPTURES_DIR), unpacked at run time, gives the figures the peer projects expect
 // of it (hwloc's lstopo output, lscpu's), lists the PCI devices `lspci -nn` lists from the same

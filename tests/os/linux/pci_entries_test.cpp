@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PCI tree each fake sysfs tree gives, as a Mac's registry has it: host bridges, functions in
 // bus order behind their bridges, their identifiers, and the framebuffer services of each GPU's
 // connectors; and the names of PCI directories.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry explorer's .ioreg files: keyed archives written here with libplist in the shape the
 // app writes, read into a registry (both planes, class chains, properties, several parents), as a
 // snapshot folder's registry and as a snapshot alone; malformed archives refused naming the object.

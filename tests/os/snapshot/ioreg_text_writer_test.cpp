@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ioreg text writer: its value forms, and the round trip through the text loader.
 #include "os/snapshot/ioreg_text_writer.h"
 
