@@ -154,7 +154,7 @@ PeerFigures fromLscpu(const std::string& text) {
       blockSockets = tvx::wholeNumber<int32_t>(value).value_or(0);
       sockets += blockSockets;
     } else if (name == "On-line CPU(s) list") {
-      if (auto cpus = linux_source::parseCpuList(value)) peer.threads = static_cast<int32_t>(cpus->size());
+      if (auto cpus = linux_source::parseCpuList(value)) peer.threads = static_cast<int32_t>(cpus->count());
     } else if (name == "L2 cache" || name == "L3 cache") {
       static const std::regex instances(R"re(^(.*?)\s*\(([0-9]+) instances?\)$)re");
       std::smatch m;
