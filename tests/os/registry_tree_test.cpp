@@ -173,7 +173,7 @@ TEST(RegistryTreeTest, AnUnknownInterfaceBelowAnEthernetControllerIsAnEthernetIn
   };
   for (const Row& row : rows) {
     RegistryBuilder b;
-    b.addClass("AcmeEthernetController", "IOEthernetController");
+    ASSERT_TRUE(b.addClass("AcmeEthernetController", "IOEthernetController"));
     const auto controller = b.add(b.root(), row.controller, "wlan");
     Dictionary properties;
     if (row.bsdName) properties.emplace("BSD Name", *row.bsdName);
