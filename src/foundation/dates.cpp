@@ -83,11 +83,6 @@ std::optional<int64_t> wholeDaysBetween(Date from, Date to) {
   return days;
 }
 
-Date now() {
-  using namespace std::chrono;
-  return Date{duration<double>(system_clock::now().time_since_epoch()).count()};
-}
-
 std::string iso8601LocalText(Date date) {
   const auto fields = localFields(date);
   if (!fields) return {};

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "foundation/dates.h"
+#include "os/fault_injection.h"
 #include "os/registry.h"
 #include "system/registry_access.h"
 
@@ -106,7 +107,7 @@ bool TarvexBatteryReport::batteryDetailsWithError(tvx::ErrorRef* error) {
     health_.reset();
   temperature_ = batteryTemperature(floatingValue(value("Temperature")));
   power_ = batteryPower(floatingValue(value("Amperage")), floatingValue(value("Voltage")));
-  const auto days = manufactureDate_ ? tvx::wholeDaysBetween(*manufactureDate_, tvx::now()) : std::nullopt;
+  const auto days = manufactureDate_ ? tvx::wholeDaysBetween(*manufactureDate_, tvx::os::faults::now()) : std::nullopt;
   age_ = days ? std::optional(tvx::Number::sint64(*days)) : std::nullopt;
   return true;
 }

@@ -129,4 +129,9 @@ Report pciSection();
 Report gpuSection();
 Report macSection();
 
+// The whole tool: parses `argv`, shows the chosen command and answers the exit status. Whatever
+// goes wrong inside ends as a message on standard error, never as an escaping exception; output
+// that could not be written is a failure ("write error").
+int runTool(int argc, char** argv);
+
 }  // namespace tarvex_cli
