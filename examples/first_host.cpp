@@ -17,9 +17,10 @@ int main() {
   const std::string model = platform && platform->model() ? platform->model()->c_str() : "-";
   const auto name = macModelFromIdentifier(model);
   std::cout << "model      " << model << " (" << (name ? name->name : "no Mac model name") << ")\n";
+  // Making a report empties the error object first: it now tells of the platform report alone.
+  if (error) std::cout << "           " << error->localizedDescription().value_or("?") << '\n';
 
   for (const auto& device : pciDevice::readIDs()) std::cout << "pci        " << device->lspciString() << '\n';
   std::cout << "mac        " << tvx::macAddress().value_or("-") << '\n';
-  if (error) std::cout << "last failure: " << error->localizedDescription().value_or("?") << '\n';
   return 0;
 }

@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 #include <mutex>
+#include <ostream>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "os/source.h"
 
@@ -73,26 +75,22 @@ std::shared_ptr<UserDefaults> makeLanguageDefaults(const std::vector<std::string
 
 namespace {
 
-struct Output {
+struct Log {
   std::mutex mutex;
-  std::ostream* stream = nullptr;  // nullptr: standard output
+  LogHook hook;  // empty: the lines are dropped
 };
 
-Output& output() {
-  static Output shared;
+Log& sharedLog() {
+  static Log shared;
   return shared;
 }
 
 }  // namespace
 
-void printLine(std::string_view line) {
-  std::string whole(line);
-  whole += '\n';
-  Output& out = output();
-  std::lock_guard lock(out.mutex);
-  std::ostream& stream = out.stream ? *out.stream : std::cout;
-  stream << whole;
-  stream.flush();
+void logLine(std::string_view line) {
+  Log& shared = sharedLog();
+  std::lock_guard lock(shared.mutex);
+  if (shared.hook) shared.hook(line);
 }
 
 // ---- Files ----------------------------------------------------------------------------------
@@ -200,10 +198,20 @@ Result<std::optional<std::string>> readFileIfPresent(const std::filesystem::path
 
 namespace tvx {
 
+void setLogHook(LogHook hook) {
+  os::Log& shared = os::sharedLog();
+  std::lock_guard lock(shared.mutex);
+  shared.hook = std::move(hook);
+}
+
 void setStandardOutput(std::ostream* stream) {
-  os::Output& out = os::output();
-  std::lock_guard lock(out.mutex);
-  out.stream = stream;
+  if (!stream) return setLogHook(nullptr);
+  setLogHook([stream](std::string_view line) {
+    std::string whole(line);
+    whole += '\n';
+    *stream << whole;
+    stream->flush();
+  });
 }
 
 }  // namespace tvx

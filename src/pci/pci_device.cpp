@@ -9,6 +9,8 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "foundation/text_scan.h"
@@ -223,6 +225,8 @@ int16_t pciDevice::bdf() const {
   const uint32_t packedBDF = (low8(0) << 8) | (low8(1) << 3) | low8(2);
   return static_cast<int16_t>(static_cast<uint16_t>(packedBDF));
 }
+
+std::type_index hexFormatter::transformedValueClass() { return typeid(std::string); }
 
 std::optional<tvx::Value> hexFormatter::transformedValue(const std::optional<tvx::Value>& value) const {
   using tvx::LetterCase;

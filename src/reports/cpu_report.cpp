@@ -153,7 +153,9 @@ bool getCPUPerformanceLevels(std::vector<TarvexCPUPerformanceLevel>& levels, tvx
 std::shared_ptr<TarvexCPUReport> TarvexCPUReport::initWithError(tvx::ErrorRef* error) {
   auto report = std::make_shared<TarvexCPUReport>();
   // The results are not examined: a figure that fails holds its fallback, and the error
-  // out-parameter ends with the last failure.
+  // out-parameter ends with the last failure. It is the only word of a failure, so what a reused
+  // error object held before goes first.
+  if (error) *error = nullptr;
   getCPUCount(report->count_, error);
   getCPUCoreCount(report->coreCount_, error);
   getCPUL2Cache(report->L2Cache_, error);

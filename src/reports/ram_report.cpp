@@ -54,7 +54,9 @@ bool getRAMStatistics(TarvexRAMStatistics& value, tvx::ErrorRef* error) {
 
 std::shared_ptr<TarvexRAMReport> TarvexRAMReport::initWithError(tvx::ErrorRef* error) {
   auto report = std::make_shared<TarvexRAMReport>();
-  // Neither result is examined: each failure shows in its fallback and in the error out-parameter.
+  // Neither result is examined: each failure shows in its fallback and in the error out-parameter,
+  // which therefore starts empty, whatever a reused error object held.
+  if (error) *error = nullptr;
   getRAMSize(report->total_, error);
   TarvexRAMStatistics stats{};
   getRAMStatistics(stats, error);

@@ -217,14 +217,6 @@ TEST_F(CpuReport, ReportKeepsTheLastFailure) {
   EXPECT_EQ(keyOf(error), "hw.l3cachesize");
 }
 
-// A successful report leaves the caller's error as it was.
-TEST_F(CpuReport, ReportLeavesAnEarlierErrorWhenAllSucceed) {
-  tvx::ErrorRef error = synthesizeError(TarvexErrorGeneral);
-  const tvx::ErrorRef before = error;
-  (void)TarvexCPUReport::initWithError(&error);
-  EXPECT_EQ(error, before);
-}
-
 // An unmapped CPU type gives the report Unknown, not an arbitrary value; Apple silicon's is ARM64.
 TEST_F(CpuReport, ReportOfUnmappedTypeIsUnknown) {
   table_.setInt32("hw.cputype", 0x01000007);
