@@ -284,10 +284,10 @@ TEST_F(IntegratedGpu, AcceleratorNamedByItsClass) {
 }
 
 TEST_F(IntegratedGpu, AcceleratorAndDisplaysKnownByTheirChains) {
-  b.addClass("AGXAccelerator", "IOService");
-  b.addClass("AppleGPUService", "AGXAccelerator");
-  b.addClass("IOMobileFramebuffer", "IOService");
-  b.addClass("AppleDisplayPipe", "IOMobileFramebuffer");
+  EXPECT_TRUE(b.addClass("AGXAccelerator", "IOService"));
+  EXPECT_TRUE(b.addClass("AppleGPUService", "AGXAccelerator"));
+  EXPECT_TRUE(b.addClass("IOMobileFramebuffer", "IOService"));
+  EXPECT_TRUE(b.addClass("AppleDisplayPipe", "IOMobileFramebuffer"));
   display("AppleDisplayPipe", "disp0");
   accelerator("AppleGPUService", {{"model", "Apple M2"}});
   EXPECT_EQ(record(run()), "AppleDisplayPipe 1 Apple M2 -");

@@ -2,20 +2,17 @@
 // Reading the property list `ioreg -a` writes (XML, or binary after `plutil -convert binary1`):
 // each entry a dictionary with IORegistryEntryName, IORegistryEntryID, IOObjectClass, an optional
 // IORegistryEntryLocation and IORegistryEntryChildren, its properties inline. libplist does the
-// decoding, after a check of the bytes of its own that libplist needs (see ioreg_plist.cpp); the
-// checked reading and the conversion of nodes to values serve the other plist-based dumps too.
+// decoding, after the checks of plist/plist_checks.h; the conversion of nodes to values serves the
+// other plist-based dumps too.
 #pragma once
 
-#include <plist/plist.h>
-
-#include <array>
 #include <cstddef>
-#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "foundation/result.h"
 #include "os/snapshot/registry_dumps.h"
+#include "plist/plist_reader.h"
 
 namespace tvx::os::snapshot {
 
@@ -28,23 +25,6 @@ namespace tvx::os::snapshot {
 // The same, from the nodes of the whole document at once: what a binary dump and any XML the
 // entry reader does not follow take.
 [[nodiscard]] Result<ParsedTree> parseWholeIoregPlist(std::string_view bytes);
-
-// The whitespace libplist passes over between XML elements.
-constexpr bool isPlistSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The XML elements that hold a text: `<name>text</name>`.
-inline constexpr std::array<std::string_view, 6> kPlistTextElements = {"key",  "string", "integer",
-                                                                       "real", "data",   "date"};
-
-struct PlistFree {
-  void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
-};
-using PlistPtr = std::unique_ptr<void, PlistFree>;
-
-// The property list (XML or binary) as libplist's nodes, once the bytes are known to be safe to
-// hand to libplist: nesting within bounds, no reference loop, and a binary plist whose shared
-// objects, copied out as libplist copies them, stay within a few times the file's size.
-[[nodiscard]] Result<PlistPtr> readPlist(std::string_view bytes);
 
 // A node as a registry value (a UID reads as its number); nothing for a kind a registry cannot
 // hold or nesting deeper than kMaxValueNesting.

@@ -275,7 +275,7 @@ class TextLoader {
                                                         {},
                                                         {}});
     if (!printedBefore.ok()) {
-      failure_ = std::move(printedBefore).refusal();
+      failure_ = std::move(printedBefore).refusal().onLine(firstLine_);
       return {};
     }
     depth_ = depth + 1;
