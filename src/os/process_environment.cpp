@@ -1,17 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The main bundle's resources in the active source's folders, lookups in a fixed user-defaults
-// dictionary, the standard output and its redirection.
+// dictionary, and the log hook that takes the library's diagnostic lines.
 #include "os/process_environment.h"
 
 #include <tarvex/standard_output.h>
 
-<<<<<<< HEAD
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-=======
-#include <iostream>
->>>>>>> main
 #include <mutex>
 #include <ostream>
 #include <string>
