@@ -217,6 +217,18 @@ TEST_F(CpuReport, ReportKeepsTheLastFailure) {
   EXPECT_EQ(keyOf(error), "hw.l3cachesize");
 }
 
+// Each failed figure keeps its own error beside its fallback, so that a caller need not ask again
+// why; a figure that was read has none.
+TEST_F(CpuReport, ReportKeepsEachFiguresError) {
+  table_.failProbe("hw.l2cachesize");
+  table_.failProbe("hw.l3cachesize");
+  auto report = TarvexCPUReport::initWithError(nullptr);
+  ASSERT_EQ(report->failures().size(), 2u);
+  EXPECT_EQ(keyOf(report->failures().at("L2Cache")), "hw.l2cachesize");
+  EXPECT_EQ(keyOf(report->failures().at("L3Cache")), "hw.l3cachesize");
+  EXPECT_FALSE(report->failures().contains("count"));
+}
+
 // An unmapped CPU type gives the report Unknown, not an arbitrary value; Apple silicon's is ARM64.
 TEST_F(CpuReport, ReportOfUnmappedTypeIsUnknown) {
   table_.setInt32("hw.cputype", 0x01000007);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "plist/plist_checks.h"
+
 namespace tvx::os::snapshot {
 
 namespace {
