@@ -8,7 +8,6 @@
 #include "os/fault_injection.h"
 
 int main(int argc, char** argv) {
-  if (const char* now = std::getenv("TARVEX_TEST_NOW"))
-    tvx::os::faults::fixClock(tvx::Date{std::strtod(now, nullptr)});
+  if (const char* now = std::getenv("TARVEX_TEST_NOW")) tvx::os::faults::fixClock(tvx::Date{std::strtod(now, nullptr)});
   return tarvex_cli::runTool(argc, argv);
 }

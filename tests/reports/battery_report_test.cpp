@@ -88,15 +88,15 @@ TEST_P(BatteryAgeTest, CountsWholeDaysUpToTheClock) {
 }
 
 constexpr double kManufactured = 1426032000;  // 2015-03-11T00:00:00Z
-INSTANTIATE_TEST_SUITE_P(
-    Clocks, BatteryAgeTest,
-    ::testing::Values(AgeRow{"OnTheDayItWasMade", kManufactured, 0},
-                      AgeRow{"ASecondBeforeTheNextMidnight", kManufactured + 86399, 0},
-                      AgeRow{"TheNextMidnight", kManufactured + 86400, 1},
-                      AgeRow{"ALeapYearLater", 1457654400, 366},        // 2016-03-11: 2016 is a leap year
-                      AgeRow{"YearsLater", 1799020800, 4317},           // 2027-01-04
-                      AgeRow{"ADayBeforeItWasMade", kManufactured - 86400, -1}),
-    tvx::testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Clocks, BatteryAgeTest,
+                         ::testing::Values(AgeRow{"OnTheDayItWasMade", kManufactured, 0},
+                                           AgeRow{"ASecondBeforeTheNextMidnight", kManufactured + 86399, 0},
+                                           AgeRow{"TheNextMidnight", kManufactured + 86400, 1},
+                                           AgeRow{"ALeapYearLater", 1457654400,
+                                                  366},                             // 2016-03-11: 2016 is a leap year
+                                           AgeRow{"YearsLater", 1799020800, 4317},  // 2027-01-04
+                                           AgeRow{"ADayBeforeItWasMade", kManufactured - 86400, -1}),
+                         tvx::testing::RowName());
 
 // A refresh reads the clock again: the same report ages with it.
 TEST_F(BatteryReportTest, RefreshAgesWithTheClock) {
