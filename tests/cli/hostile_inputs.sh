@@ -4,7 +4,11 @@
 # ends with exit status 2 (as the help promises), a link out of the folder is refused without
 # showing what it leads to, control bytes in registry texts, file lines and messages reach the
 # terminal escaped (\x1b), never raw, and the files of `efi build` and `efi decode` are read only
-# when regular and at most 16 MB (a FIFO would block, /dev/zero never ends).
+# when regular and at most 16 MB (a FIFO would block, /dev/zero never ends). Dumps shaped to cost
+# far more than their size: a chain of entries past the depth limit and a class chain past the
+# class chain limit are refused with exit status 2 naming the limit; a chain within the limit is
+# written as `ioreg -a` and read back; `ioreg -r` over a chain whose every entry matches would
+# write each entry once per entry above it, and is refused naming the output budget.
 #   hostile_inputs.sh TOOL
 set -uo pipefail
 tool=$1
@@ -74,6 +78,44 @@ for input in "build /dev/zero:is not a regular file" "build $work/fifo:is not a 
   [ $status -eq 2 ] || fail "efi $args: exit status $status, not 2"
   case "$err" in *"cannot read ${args#* }: $why"*) ;; *) fail "efi $args: message '$err'" ;; esac
 done
+
+# A chain of `depth` entries below Root, each of class `class`.
+chain() {
+  awk -v depth="$1" -v class="$2" 'BEGIN {
+    print "+-o Root  <class IORegistryEntry, id 0x100000100>"
+    for (i = 1; i <= depth; i++) {
+      pad = ""
+      for (j = 0; j < i; j++) pad = pad "  "
+      printf "%s+-o E%d  <class %s, id 0x%x>\n", pad, i, class, 4096 + i
+    }
+  }'
+}
+
+# Each row: name, the dump, the exit status, what the message or output holds.
+expect() {
+  local name=$1 status=$2 holds=$3
+  shift 3
+  local out
+  out=$("$tool" "$@" 2>&1)
+  local got=$?
+  [ "$got" -eq "$status" ] || fail "$name: exit status $got, not $status"
+  case "$out" in *"$holds"*) ;; *) fail "$name: the output does not hold '$holds': ${out:0:300}" ;; esac
+}
+
+mkdir "$work/deep" "$work/within" "$work/classes" "$work/readback"
+chain 600 IOService >"$work/deep/ioreg.txt"
+expect "entries past the depth limit" 2 "the depth limit" --snapshot "$work/deep" ioreg
+
+chain 400 IOService >"$work/within/ioreg.txt"
+"$tool" --snapshot "$work/within" ioreg -a >"$work/readback/ioreg.plist" || fail "ioreg -a of a 400-deep chain failed"
+expect "a 400-deep chain read back from ioreg -a" 0 "+-o E400" --snapshot "$work/readback" ioreg
+expect "ioreg -r over a chain whose every entry matches" 2 "the output budget" --snapshot "$work/within" ioreg -r -c IOService
+
+classes="IORegistryEntry:IOService"
+for i in $(seq 1 100); do classes="$classes:C$i"; done
+printf '+-o Root  <class IORegistryEntry, id 0x100000100>\n  +-o E  <class %s, id 0x100000200>\n' "$classes" \
+  >"$work/classes/ioreg.txt"
+expect "a class chain past the limit" 2 "the class chain limit" --snapshot "$work/classes" gpu
 
 [ $failures -eq 0 ] && echo "hostile inputs: ok"
 [ $failures -eq 0 ]
