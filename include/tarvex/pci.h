@@ -122,6 +122,11 @@ class TARVEX_API pciDevice final : public tvx::Object {
   // The same, named from the pci.ids database at `database` (lspci -i): absent names when there is
   // none or it cannot be read.
   static std::vector<std::shared_ptr<pciDevice>> readIDs(const std::optional<std::filesystem::path>& database);
+  // The same, and when the database cannot be read (no such file, no regular file, larger than
+  // 64 MB), "PATH: why" in `error` when given. It is read as tvx::readBoundedFile reads a file, so a
+  // FIFO or a device such as /dev/zero is refused rather than waited on.
+  static std::vector<std::shared_ptr<pciDevice>> readIDs(const std::optional<std::filesystem::path>& database,
+                                                         std::string* error);
 
   // --- Fields ---------------------------------------------------------------------------------
 

@@ -4,10 +4,11 @@
 // line, class names and packed identifiers — with hexFormatter, which shows one identifier alone
 // the way those lines do. The class-level property reads the records build on are in
 // registry_reads.cpp; the database itself is in pci_ids.cpp.
+#include <tarvex/bounded_file.h>
 #include <tarvex/pci.h>
 
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,17 +87,27 @@ std::vector<std::shared_ptr<pciDevice>> registryDevices() {
   return devices;
 }
 
-// The names these devices need, from the database at `path`. With no database, or one that cannot
-// be opened, the tables stay empty.
+// pci.ids runs to about 1.5 MB; a database far beyond that is no database.
+constexpr std::uintmax_t kMaxDatabaseBytes = std::uintmax_t{64} << 20;
+
+// The names these devices need, from the database at `path`, read as every file a user names is
+// read (os/bounded_file.h). With no database the tables stay empty; one that cannot be read leaves
+// them empty too, and says why in `error` when given.
 PciIdsTables readDatabase(const std::optional<std::filesystem::path>& path,
-                          const std::vector<std::shared_ptr<pciDevice>>& devices) {
-  if (!path || devices.empty()) return {};
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return {};
+                          const std::vector<std::shared_ptr<pciDevice>>& devices, std::string* error) {
+  if (!path) return {};
+  std::string why;
+  auto text = tvx::readBoundedFile(*path, kMaxDatabaseBytes, &why);
+  if (!text) {
+    if (error) *error = path->string() + ": " + why;
+    return {};
+  }
+  if (devices.empty()) return {};
   WantedIDs wanted;
   auto zero = [](const std::optional<Number>& n) { return n.value_or(Number::sint64(0)); };
   for (const auto& d : devices)
     wanted.add(zero(d->shadowVendor()), zero(d->shadowDevice()), zero(d->pciClass()), zero(d->pciSubClass()));
+  std::istringstream in(std::move(*text));
   return parsePciIds(in, &wanted);
 }
 
@@ -175,10 +186,15 @@ std::shared_ptr<pciDevice> pciDevice::create(RegistryEntry entry, const pciClass
 std::vector<std::shared_ptr<pciDevice>> pciDevice::readIDs() { return readIDs(tvx::os::pathForResource("pci", "ids")); }
 
 std::vector<std::shared_ptr<pciDevice>> pciDevice::readIDs(const std::optional<std::filesystem::path>& database) {
+  return readIDs(database, nullptr);
+}
+
+std::vector<std::shared_ptr<pciDevice>> pciDevice::readIDs(const std::optional<std::filesystem::path>& database,
+                                                           std::string* error) {
   // The registry is read before the file so that the tables keep only the names these devices
   // need; the whole file is still read, and each record gets the names full tables would give.
   auto devices = tvx::pci::registryDevices();
-  const auto tables = tvx::pci::readDatabase(database, devices);
+  const auto tables = tvx::pci::readDatabase(database, devices, error);
   for (auto& d : devices) tvx::pci::name(*d, tables.classes, tables.vendors);
   return devices;
 }

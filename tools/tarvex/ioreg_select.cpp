@@ -3,8 +3,8 @@
 // written as the plist of `ioreg -a`.
 #include "ioreg_select.h"
 
-#include <plist/plist.h>
 #include <tarvex/efi_layout.h>
+#include <tarvex/plist.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,9 +23,6 @@ namespace tarvex_cli {
 namespace {
 
 using Entry = tvx::RegistryView::Entry;
-
-// Seconds between 1970-01-01 and the plist epoch, 2001-01-01.
-constexpr double kPlistEpoch = 978307200.0;
 
 bool isFirstParentOf(const Entry& parent, const Entry& child) {
   const auto first = child.parent();
@@ -135,73 +132,26 @@ void writeEntryText(std::ostream& out, const Shown& shown, const IoregSelection&
 
 // --- Plist ---------------------------------------------------------------------------------------
 
-plist_t plistOf(const tvx::Value& value) {
-  struct Visit {
-    plist_t operator()(bool b) const { return plist_new_bool(b ? 1 : 0); }
-    plist_t operator()(const tvx::Number& n) const {
-      return n.isFloating() ? plist_new_real(n.doubleValue()) : plist_new_uint(n.uint64Value());
-    }
-    plist_t operator()(const std::string& s) const { return plist_new_string(s.c_str()); }
-    plist_t operator()(const tvx::Data& d) const {
-      return plist_new_data(reinterpret_cast<const char*>(d.bytes.data()), d.bytes.size());
-    }
-    // Values nest no deeper than the readers of every dump allow, so this recursion is shallow.
-    plist_t operator()(const tvx::Array& a) const {
-      plist_t out = plist_new_array();
-      for (const auto& v : a)
-        if (plist_t item = plistOf(v)) plist_array_append_item(out, item);
-      return out;
-    }
-    plist_t operator()(const tvx::Dictionary& d) const {
-      plist_t out = plist_new_dict();
-      for (const auto& [key, v] : d)
-        if (plist_t item = plistOf(v)) plist_dict_set_item(out, key.c_str(), item);
-      return out;
-    }
-    plist_t operator()(const tvx::Date& d) const {
-      const double since = d.secondsSince1970 - kPlistEpoch;
-      const double whole = std::floor(since);
-      return plist_new_date(static_cast<int32_t>(whole), static_cast<int32_t>((since - whole) * 1e6));
-    }
-    plist_t operator()(const tvx::ObjectRef&) const { return nullptr; }
-  };
-  return std::visit(Visit{}, value.storage());
-}
-
-std::string xmlOf(plist_t node) {
-  char* xml = nullptr;
-  uint32_t length = 0;
-  plist_to_xml(node, &xml, &length);
-  std::string text(xml ? xml : "", xml ? length : 0);
-  plist_to_xml_free(xml);
-  return text;
-}
-
 // The plist document around the entries: what comes before the top element and after it.
 struct PlistFrame {
   std::string head, tail;
 };
 PlistFrame plistFrame() {
-  plist_t empty = plist_new_array();
-  const std::string whole = xmlOf(empty);
-  plist_free(empty);
-  const size_t open = whole.find("<array/>");
-  return {whole.substr(0, open), whole.substr(open + 8)};
+  const std::string whole = tvx::xmlPlistOf(tvx::Array{});
+  const size_t open = whole.find("<array");
+  const size_t end = whole.find('>', open) + 1;
+  return {whole.substr(0, open), whole.substr(end)};
 }
 
 // The opening of one entry's dictionary as `ioreg -a` writes it, its properties and ioreg's own
 // keys, then, when it has children shown, the key and the opening of their array.
 std::string entryPlistOpening(const Entry& entry, bool withChildren) {
-  plist_t dict = plist_new_dict();
-  for (const auto& [key, value] : entry.properties())
-    if (plist_t item = plistOf(value)) plist_dict_set_item(dict, key.c_str(), item);
-  plist_dict_set_item(dict, "IORegistryEntryName", plist_new_string(entry.name().c_str()));
-  plist_dict_set_item(dict, "IOObjectClass", plist_new_string(entry.className().c_str()));
-  plist_dict_set_item(dict, "IORegistryEntryID", plist_new_uint(entry.entryID()));
-  if (entry.location())
-    plist_dict_set_item(dict, "IORegistryEntryLocation", plist_new_string(entry.location()->c_str()));
-  std::string xml = xmlOf(dict);
-  plist_free(dict);
+  tvx::Dictionary dict = entry.properties();
+  dict.insert_or_assign("IORegistryEntryName", entry.name());
+  dict.insert_or_assign("IOObjectClass", entry.className());
+  dict.insert_or_assign("IORegistryEntryID", tvx::Number::uint64(entry.entryID()));
+  if (entry.location()) dict.insert_or_assign("IORegistryEntryLocation", *entry.location());
+  const std::string xml = tvx::xmlPlistOf(dict);
   // The dictionary alone, without the document around it and without its closing tag.
   const size_t open = xml.find("<dict>");
   const size_t close = xml.rfind("</dict>");

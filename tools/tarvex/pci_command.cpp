@@ -42,12 +42,13 @@ ReportOutput pciOutput(const PciOptions& options) {
     if (auto bad = addSlotSelector(selector, slot)) return refusedReport("-s: " + *bad, 2);
   for (const auto& id : options.ids)
     if (auto bad = addIDSelector(selector, id)) return refusedReport("-d: " + *bad, 2);
-  std::error_code ec;
-  if (options.database && !std::filesystem::is_regular_file(*options.database, ec))
-    return refusedReport("-i: cannot read " + *options.database, 2);
+  std::string unreadable;
+  auto listed = options.database ? pciDevice::readIDs(std::filesystem::path(*options.database), &unreadable)
+                                 : pciDevice::readIDs();
+  if (!unreadable.empty()) return refusedReport("-i: cannot read " + unreadable, 2);
 
   PciDevices devices;
-  for (auto& d : options.database ? pciDevice::readIDs(std::filesystem::path(*options.database)) : pciDevice::readIDs())
+  for (auto& d : listed)
     if (selector.matches(*d)) devices.push_back(std::move(d));
   sortBySlot(devices);
   // The paths cost a walk up the registry each, so only the views that show them read them.

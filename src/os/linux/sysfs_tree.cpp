@@ -15,7 +15,7 @@
 #include <system_error>
 
 #include "foundation/text_scan.h"
-#include "os/process_environment.h"
+#include "os/bounded_file.h"
 
 namespace tvx::os::linux_source {
 

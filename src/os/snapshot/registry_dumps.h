@@ -20,7 +20,7 @@
 
 #include "foundation/result.h"
 #include "foundation/segmented_vector.h"
-#include "os/process_environment.h"
+#include "os/bounded_file.h"
 #include "os/registry_tree.h"
 
 namespace tvx::os::snapshot {

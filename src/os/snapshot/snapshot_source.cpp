@@ -12,6 +12,7 @@
 
 #include "foundation/text_scan.h"
 #include "foundation/utf8.h"
+#include "os/bounded_file.h"
 #include "os/process_environment.h"
 #include "os/snapshot/kernel_dumps.h"
 #include "os/snapshot/registry_dumps.h"
