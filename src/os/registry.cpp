@@ -212,8 +212,8 @@ bool holdsOneSet(const Dictionary& properties, const std::vector<Dictionary>& se
 // The matching services in registry order, at most `limit` of them.
 std::vector<Registry::EntryRef> matchingServices(const Registry& registry, const ServiceMatch& match, size_t limit) {
   auto matches = [&](Registry::EntryRef ref) {
-    const RegistryEntry& e = registry.entry(ref);
-    return registry.conformsTo(e.className, match.className) && holdsOneSet(e.properties(), match.propertySets);
+    return registry.entryConformsTo(ref, match.className) &&
+           holdsOneSet(registry.entry(ref).properties(), match.propertySets);
   };
   std::vector<Registry::EntryRef> found;
   // An ID names one entry, found without a pass over the plane.
