@@ -216,6 +216,25 @@ TEST(ReportBesideDumps, SysdiagnoseFolder) {
   EXPECT_NE(warnings.front().describe().find("system_profiler.txt"), std::string::npos);
 }
 
+// Without a hardware overview the memory is what the slots hold; the Ethernet data type names its
+// interfaces itself.
+TEST(ReportAlone, MemoryFromTheSlotsAndEthernetCards) {
+  tvx::testing::TempTree tree;
+  const auto file = tree.write("system_profiler.json", R"({
+    "SPMemoryDataType": [{"_name": "SPMemoryDataType", "_items": [
+      {"_name": "DIMM0", "dimm_size": "8 GB"}, {"_name": "DIMM1", "dimm_size": "empty"},
+      {"_name": "DIMM2", "dimm_size": "4 GB"}]}],
+    "SPEthernetDataType": [{"_name": "ethernet", "spethernet_BSD_Name": "en1",
+                            "spethernet_mac_address": "02:00:00:00:00:01"}]})");
+  auto source = loaded(file);
+  ASSERT_TRUE(source);
+  EXPECT_EQ(integer(*source, "hw.memsize"), 12 * kGiB);
+  auto registry = source->registry();
+  ASSERT_TRUE(registry);
+  EXPECT_EQ(property(*registry, "IOEthernetInterface", "BSD Name"), "en1");
+  EXPECT_EQ(service(*registry, "IOPlatformExpertDevice"), std::nullopt);
+}
+
 // A malformed report refuses the folder, naming the file.
 TEST(ReportBesideDumps, MalformedReportRefusesTheFolder) {
   tvx::testing::TempTree tree;
