@@ -98,6 +98,8 @@ struct Command {
   // The overview counts only the reports that could not be made: a laptop without Ethernet, whose
   // MAC address report is made with the address absent, has a whole overview.
   bool overview = false;
+  // -o FILE of a command that writes a file: the output goes there instead (empty: standard output).
+  std::shared_ptr<const std::string> outputFile = nullptr;
 };
 
 // Makes the command's reports in order and shows each: its problem on `err`, then its text on
@@ -117,6 +119,7 @@ Command addBatteryCommand(CLI::App& app);
 Command addPciCommand(CLI::App& app);
 Command addGpuCommand(CLI::App& app);
 Command addIoregCommand(CLI::App& app);
+Command addHtmlCommand(CLI::App& app);
 
 // The reports of the plain `tarvex` overview, through the shared facade where it keeps them.
 Report cpuSection();

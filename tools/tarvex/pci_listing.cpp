@@ -3,6 +3,9 @@
 // lspci read them as they are used to.
 #include "pci_listing.h"
 
+#include <tarvex/efi.h>
+#include <tarvex/efi_layout.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -239,6 +242,11 @@ class TreeDrawing {
 
 std::string pciTree(const PciDevices& devices, bool names, const std::vector<std::optional<std::string>>* paths) {
   return TreeDrawing(devices, names, paths).draw();
+}
+
+std::optional<std::string> devicePathText(const pciDevice& device) {
+  const auto path = efiObject::devicePath(device);
+  return path ? std::optional(tvx::efi::pathText(*path)) : std::nullopt;
 }
 
 }  // namespace tarvex_cli
