@@ -82,11 +82,12 @@ async function openPage(browser, file, fragment) {
   return { page, requests, errors, url };
 }
 
-// Types a query into the search box and waits for its count.
+// Types a query into the search box and answers the count once the page has searched it.
 async function search(page, text) {
-  await page.evaluate(() => { const s = document.getElementById('search'); s.value = ''; });
+  await page.$eval('#search', (box) => { box.value = ''; });
   await page.type('#search', text);
-  await page.keyboard.press('Enter');
+  await page.waitForFunction((q) => document.getElementById('count').dataset.query === q,
+                             { timeout: 30000 }, text.trim().toLowerCase());
   return page.$eval('#count', (c) => c.textContent);
 }
 

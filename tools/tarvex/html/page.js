@@ -34,7 +34,8 @@
       else if (root < 0) root = i;
       if (!byId.has(e[ID])) byId.set(e[ID], i);
     });
-    return { name: p.name, entries: p.entries, children, byId, root, haystack: null, nodes: new Map() };
+    const base = root >= 0 && children[root].length ? children[root][0] : root;
+    return { name: p.name, entries: p.entries, children, byId, root, base, haystack: null, nodes: new Map() };
   });
 
   const state = { plane: 0, selected: -1, query: '', matches: [], total: 0, flags: null, current: -1, dataMode: 0 };
@@ -103,23 +104,45 @@
 
   function label(e) { return e[LOCATION] === null ? e[NAME] : e[NAME] + '@' + e[LOCATION]; }
 
+  // The names on the way down to the entry from the plane's root as ioreg counts it: the entry
+  // below Root (the platform expert, the device tree's "/"), whose path is "IOService:/". An
+  // entry outside that subtree is named from Root, and Root itself by the plane's name alone.
   function components(P, i) {
     const parts = [];
-    for (let j = i; j >= 0 && P.entries[j][PARENT] >= 0; j = P.entries[j][PARENT]) parts.push(label(P.entries[j]));
-    return parts.reverse();
+    let j = i;
+    for (; j >= 0 && P.entries[j][PARENT] >= 0; j = P.entries[j][PARENT]) parts.push(P.entries[j]);
+    parts.reverse();
+    if (parts.length && parts[0] === P.entries[P.base]) parts.shift();
+    return parts.map(label);
+  }
+
+  function pathOf(P, i, escape) {
+    if (i === P.root) return P.name + ':';
+    return P.name + ':/' + components(P, i).map(escape).join('/');
   }
 
   // As ioreg names an entry: IOService:/AppleACPIPlatformExpert/PCI0@0/AppleACPIPCI
-  function ioregPath(P, i) { return P.name + ':/' + components(P, i).join('/'); }
+  function ioregPath(P, i) { return pathOf(P, i, (s) => s); }
 
   // The same for a URL's fragment: the characters that would end or split a component escaped.
   function fragmentOf(P, i) {
-    const escape = (s) => s.replace(/[%/#?\s"<>\\^`{|}[\]]/g, (c) => encodeURIComponent(c));
-    return P.name + ':/' + components(P, i).map(escape).join('/');
+    return pathOf(P, i, (s) => s.replace(/[%/#?\s"<>\\^`{|}[\]]/g, (c) => encodeURIComponent(c)));
   }
 
   function decoded(s) {
     try { return decodeURIComponent(s); } catch (_) { return s; }
+  }
+
+  function walk(P, from, parts) {
+    let i = from;
+    let depth = 0;
+    for (const part of parts) {
+      const next = P.children[i].find((c) => label(P.entries[c]) === part);
+      if (next === undefined) break;
+      i = next;
+      depth++;
+    }
+    return { index: i, whole: depth === parts.length };
   }
 
   // The plane and entry a fragment names, as far down as its components lead.
@@ -129,14 +152,15 @@
     const p = planes.findIndex((P) => P.name === decoded(fragment.slice(0, colon)));
     if (p < 0) return null;
     const P = planes[p];
-    let i = P.root;
-    let whole = true;
-    for (const part of fragment.slice(colon + 1).split('/').filter((s) => s !== '').map(decoded)) {
-      const next = P.children[i].find((c) => label(P.entries[c]) === part);
-      if (next === undefined) { whole = false; break; }
-      i = next;
+    const rest = fragment.slice(colon + 1);
+    if (rest === '') return { plane: p, index: P.root, whole: true };
+    const parts = rest.split('/').filter((x) => x !== '').map(decoded);
+    let found = walk(P, P.base, parts);
+    if (!found.whole) {
+      const fromRoot = walk(P, P.root, parts);
+      if (fromRoot.whole) found = fromRoot;
     }
-    return { plane: p, index: i, whole };
+    return { plane: p, index: found.index, whole: found.whole };
   }
 
   // --- Tree ---------------------------------------------------------------------------------------
@@ -298,6 +322,7 @@
 
   function propertyRows(tbody, key, v, depth, q) {
     const tr = el('tr');
+    tr.dataset.depth = String(depth);
     const keyCell = el('td', 'key', key);
     keyCell.style.paddingLeft = (6 + depth * 16) + 'px';
     const type = TYPES[v[0]] || '';
@@ -370,6 +395,7 @@
 
   function showCount() {
     const count = $('count');
+    count.dataset.query = state.query;  // which search the count answers, for scripts that type
     if (!state.query) { count.textContent = ''; $('bound').textContent = ''; return; }
     count.textContent = state.total ? (state.current + 1) + ' of ' + state.total : 'No match';
     $('bound').textContent = state.total > MAX_RESULTS ? '(next and previous reach the first ' + MAX_RESULTS + ')' : '';
