@@ -382,11 +382,11 @@
 
   // --- Search -------------------------------------------------------------------------------------
 
-  // Each entry's searched text, made once per plane: name, location, class chain, keys and values.
+  // Each entry's searched text, made once per plane: name, location, class chain, ID, keys and values.
   function haystack(P) {
     if (P.haystack) return P.haystack;
     P.haystack = P.entries.map((e) => {
-      const parts = [e[NAME], e[LOCATION] === null ? '' : '@' + e[LOCATION], ...(data.classes[e[CLASS]] || [e[CLASS]])];
+      const parts = [e[NAME], e[LOCATION] === null ? '' : '@' + e[LOCATION], ...(data.classes[e[CLASS]] || [e[CLASS]]), '0x' + e[ID]];
       for (const [key, v] of e[PROPS]) { parts.push(key); searchTexts(v, parts); }
       return parts.join('\n').toLowerCase();
     });
