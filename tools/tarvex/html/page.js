@@ -271,7 +271,13 @@
     const row = node.firstChild;
     row.classList.add('selected');
     if (opts.current) row.classList.add('current');
-    if (opts.scroll) row.scrollIntoView({ block: 'center' });
+    // Only the tree scrolls: scrollIntoView would move the whole page under its header too.
+    if (opts.scroll) {
+      const tree = $('tree');
+      const top = row.getBoundingClientRect().top - tree.getBoundingClientRect().top + tree.scrollTop;
+      tree.scrollTop = Math.max(0, top - tree.clientHeight / 2);
+      tree.scrollLeft = 0;
+    }
     showEntry(P, i);
     if (!opts.keepFragment) setFragment(fragmentOf(P, i));
   }
