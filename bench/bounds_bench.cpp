@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How time and memory grow with hostile sizes of outside input: a pci.ids whose one line is many
 // megabytes, a `sysctl -a` dump of many megabytes, and a registry chain of many thousand PCI
 // bridges walked for an EFI device path. Each runs at growing sizes; time per byte (or per level)

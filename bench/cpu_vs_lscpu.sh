@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Whole-process wall time of `tarvex cpu` next to lscpu (util-linux), side by side in one run:
 # both read the processor facts of this machine from procfs and sysfs.
 #   bench/cpu_vs_lscpu.sh [BUILD_DIR]    (default: build)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the device-properties string scales: building it for n devices (one registry lookup and
 // one walk per device) and reading it back, against the bare hexadecimal-to-bytes pass that any
 // reader of the text must make.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Whole-process start-up cost of linking ICU: `tarvex cpu` of the normal build (ICU opened at run
 # time, only when a text needs it) against a build whose tool links the ICU libraries, so that the
 # dynamic loader maps and relocates them at every start.

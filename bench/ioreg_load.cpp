@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loads one registry dump file the way a snapshot folder's ioreg.plist or ioreg.txt is loaded,
 // for whole-process timing against plistutil.   tarvex_ioreg_load FILE
 #include <iostream>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Loading a several-MB `ioreg -a` XML dump against libplist's own plistutil on the same file.
 # The dump is made here from the laptop fixture, repeated, and never committed.
 #   bench/ioreg_load_vs_plistutil.sh [BUILD_DIR] [COPIES]    (defaults: build, 400)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Peak memory of the tool on a snapshot whose ioreg.txt holds many tiny entries, as a multiple
 # of the file's size: loading alone (`pci`, which lists nothing here), the tree's text and the
 # tree's JSON. Two forms of dump: "tiny", entries as `ioreg -l` prints them with one short

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Makes a large `ioreg -a` XML dump for the loading benchmark: a snapshot folder's IOService
 // plane with the platform expert's subtree repeated, each copy with IDs of its own.
 //   tarvex_ioreg_plist_gen SNAPSHOT_DIR COPIES OUT.plist

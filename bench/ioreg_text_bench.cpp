@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The `ioreg -l` text reader on a dump of real shape: its speed in bytes per second, and the peak
 // of the memory it holds while reading, as a multiple of the dump's size ("peak_per_byte").
 // The generated dump is made like the real ones: entries down to a dozen levels, each with its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a kernel value read and the CPU and RAM report initialisers cost on this machine.
 #include <benchmark/benchmark.h>
 #include <tarvex/cpu_report.h>

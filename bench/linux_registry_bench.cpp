@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Building the registry of the machine the benchmark runs on, from its sysfs, and of the largest
 // fixture tree. Compare with a whole `lspci -nn` run (hyperfine): the build is to stay a small
 // part of that.

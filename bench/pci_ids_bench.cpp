@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // readIDs and the pci.ids parse against a bare loop that only reads the system's full pci.ids in
 // the same pieces through the same block buffer: what naming the devices adds to reading the file.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Matching and iterating services over registries of growing size, the `tarvex pci` listing, and
 // loading a dump whose entries come again under more parents: the cost must stay linear in the
 // number of entries (matching walks registry order once; handles are hash-table entries; a link's

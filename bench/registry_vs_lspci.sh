@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Building this machine's registry from sysfs next to a whole `lspci -nn` run: the build in
 # process (Google Benchmark, tarvex_linux_registry_bench), then whole processes side by side under
 # hyperfine: lspci, `tarvex mac` (process start, the whole registry build, one lookup) and

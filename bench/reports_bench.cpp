@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry-backed reports and the facade's keeping of them, on the laptop fixture tree (its
 // registry built once, as a process does). Making a report is a few lookups and property copies;
 // the facade's answer for a held report costs one uncontended lock, the price of never making a

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A whole `tarvex --root DIR` run (every report, JSON) next to `lspci -nn` reading the same saved
 # tree, on the shared real capture with the most PCI devices and on the largest one, under
 # hyperfine. The captures are unpacked into a temporary folder; none of them is kept.

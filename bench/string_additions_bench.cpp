@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cost of the case-insensitive containment: the ASCII path that every use inside the library takes,
 // against the ICU case-folding path of other texts, and the family conversion built on it.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The installed build is optimised and small, with its debug information kept apart. With
 # TARVEX_SEPARATE_DEBUG_INFO (on when Tarvex is built on its own) a Release build compiles with -g;
 # after linking, the tool and the shared library keep only their symbols and a link to NAME.debug

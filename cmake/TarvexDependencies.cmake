@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Third-party packages, all from the distribution (see scripts/setup). Each is required where it is
 # used, so that a missing one stops the configuration with its name rather than the build later.
 include(${CMAKE_CURRENT_LIST_DIR}/TarvexFindPlist.cmake)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # libplist through pkg-config, for Tarvex's own build and for its installed CMake package alike.
 # The imported target is PkgConfig::Tarvex_plist; everything pkg_check_modules sets stays inside
 # the function or under the Tarvex_plist_ prefix, so that a project using Tarvex keeps its own

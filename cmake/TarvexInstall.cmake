@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts on a host: the public headers, the library twice (static
 # libtarvex.a and shared libtarvex.so with its SONAME), the tarvex tool with its manual page and
 # bash completion, a CMake package (find_package(Tarvex) gives Tarvex::tarvex, the shared library,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The library is built as one object library per layer (one folder of src/ each). A layer names the
 # layers it builds on, and may include the headers of those layers and of the layers below them,
 # never those of a layer above or beside it; tests/architecture checks every include against the

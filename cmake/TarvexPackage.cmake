@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian packages of the install components, made with `cpack -G DEB` in the build folder:
 #   tarvex         the tool, its manual page and bash completion (tool)
 #   libtarvex1     the shared library (runtime)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Warning flags and sanitizers shared by every target of the project.
 function(tarvex_set_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion)

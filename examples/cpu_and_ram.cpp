@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Prints the processor and the memory of the machine the program runs on, as Tarvex's CPU and RAM
 // reports see them. A figure that cannot be read shows its fallback (-1, "-"), and the last
 // failure is told at the end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds the EFI device-properties string that injects a platform ID into the machine's first
 // graphics adapter, then reads the string back to show the device path it encodes.
 //   efi_for_gpu [SNAPSHOT-FOLDER]     without a folder: this machine

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a failing Tarvex query hands back: an error object with the library's code, an
 // explanation, a recovery text, the entry that names what failed, and the operating system's own
 // status behind it. Here a kernel value that no machine publishes is asked for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opens a Mac's snapshot folder (made on the Mac with tools/capture-mac) and lists its PCI devices
 // the way lspci does, with names from the pci.ids database.
 //   snapshot_pci FOLDER

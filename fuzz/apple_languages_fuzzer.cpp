@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader of a snapshot's AppleLanguages.txt (the old-style property-list array that
 // `defaults read -g AppleLanguages` prints) on hostile text: a list or an error naming the line.
 #include <cstddef>

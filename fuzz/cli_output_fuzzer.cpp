@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's output stage on arbitrary registry values: a registry whose entries (among them a
 // platform expert, a battery and a PCI device, so that those reports read them) hold values made
 // from the fuzzer's bytes — texts that are no UTF-8, control bytes, NaN and infinite numbers, deep

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader of EFI device-properties strings, on hostile input: the input is taken as the layout's
 // raw bytes, as its hexadecimal text and as a device path's text. Whatever it reads must write back out and read
 // again to the same devices; whatever it refuses must name where.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: stopping with a message when an invariant of the code under test
 // breaks, so that libFuzzer keeps the input as a crash even where no sanitizer would complain.
 #pragma once

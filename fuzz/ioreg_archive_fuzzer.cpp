@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry explorer's archive loader on hostile bytes: it answers a registry or a refusal,
 // never a crash, a hang, unbounded recursion or unbounded memory; an accepted registry can be
 // walked whole in both planes, and every entry it lists is one of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The `ioreg -a` loader (XML and binary property lists) on hostile bytes: it answers a tree or a
 // refusal, never a crash, a hang or unbounded recursion; an accepted tree joins a registry. An
 // XML plist read entry by entry must give what the whole document read at once gives: the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The `ioreg -l` text loader on hostile text: it answers a tree or a refusal naming the line,
 // never a crash, a hang or unbounded recursion; an accepted tree joins a registry. The same text
 // read a piece at a time, as a file is, in pieces as long as its first byte says, gives the same

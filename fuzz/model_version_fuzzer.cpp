@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two numbers of a model identifier ("MacBookPro11,1") on hostile text: commas before any
 // digit, huge numbers, no digits at all. Without a comma the version is 0, 0.
 #include <cstddef>

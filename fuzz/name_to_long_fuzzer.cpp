@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // nameToLong on hostile registry names: the vendor and device a name such as pci8086,166 claims,
 // or 0. A name that does not begin with "pci" or has no "," claims nothing.
 #include <tarvex/pci.h>

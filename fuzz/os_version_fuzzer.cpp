@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text conversions of TVX_Common on hostile text: osVersionFromString (components split at
 // "."), and stringToFamily / stringToPlatform (case-folded containment on model and platform
 // names). Each answers a value for every text; a text without "." has no minor or patch number.

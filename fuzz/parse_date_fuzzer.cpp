@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TVXHelper::parseDate on hostile date texts and hostile patterns (quotes, repeated fields, any
 // letters of the date-pattern syntax): a date or nothing, never a crash or a hang.
 #include <fuzzer/FuzzedDataProvider.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pci.ids parser on hostile databases (lines of any length, zero bytes, carriage returns,
 // sections in any order). The whole file always reads; the names kept for a few wanted
 // identifiers are exactly the full tables' names for them.

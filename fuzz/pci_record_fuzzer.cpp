@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a PCI device record from a registry entry whose properties are hostile: a "pcidebug"
 // text of any shape (the bus numbers are split from it), names that claim identifiers ("IOName",
 // "name", read with nameToLong), and identifier properties of any length. The record and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TVXHelper::rawValue on hostile raw texts, for each of the four kinds it reads and one it does
 // not. The number kind must agree with strtoll at base 0 (low 32 bits); the data kind never
 // grows the text; the boolean kind knows only "true" and "false"; any other kind answers nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the two ioreg loaders' fuzz targets check of what they answered: a refusal says why; an
 // accepted tree holds together (every child and top index names an entry) and joins a registry
 // that can then be walked whole.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The boot ROM's "release-date" text split at "/" into month, day and two-digit year, on hostile
 // text (huge numbers, signs, missing pieces): a day or nothing, never undefined arithmetic.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The string additions on hostile bytes: well-formed UTF-8 round-trips through the wide form,
 // removing a prefix or suffix that the text has gives the rest, replacing a text by itself and
 // searching a text for itself change nothing; ill-formed bytes give absent or empty results.

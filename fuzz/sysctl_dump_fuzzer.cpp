@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The `sysctl -a` reader on hostile text: every line is taken or skipped with its number, and the
 // values it took read back through the kernel-value contract (size probe, then the bytes).
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parsers of sysfs and procfs file contents that fill the Linux registry, on hostile text: the
 // first byte picks the parser, the rest is the file. Each answers a value that the text really
 // holds, or nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The `vm_stat` reader on hostile text: it answers page counts or an error saying what is wrong,
 // never a crash or a hang.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A field that readers and writers on different threads may use at once: each read answers a
 // whole copy of the old or the new value, never a torn one, and that copy stays valid for the
 // reader whatever happens to the field afterwards.

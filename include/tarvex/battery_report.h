@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TarvexBatteryReport: the machine's battery. Presence, charge and power state, capacities,
 // voltage, current, cycle counts, maker, serial number and manufacture date, and the derived
 // health (percent of design capacity), temperature (degrees Celsius), power (watts) and age (days).

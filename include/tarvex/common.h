@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TVX_Common: the base of the facade and the home of the library's class-level conversions: error
 // texts, enumeration names and text conversions (tables in names.h), machine identification.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The processor: package, core and thread counts, frequency, cache sizes, vendor, brand and
 // architecture, each from one named kernel value.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // efiObject: one PCI device and the properties to inject into it, and the class-level
 // operations that turn a list of them into an EFI device-properties string (the hexadecimal text
 // of each device's UEFI path and its named values) or read such a string back.

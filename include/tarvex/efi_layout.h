@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pieces of an EFI device-properties string as plain data: each device's UEFI device path and
 // the named properties injected into it. efiObject builds these from the registry and writes them
 // out as hexadecimal text; reading such a text back gives the same pieces, so that a user can check

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error model: the three text tables keyed by error code, the two error domains and the
 // synthesizers that make every error object the library hands out.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TARVEX_API marks what libtarvex.so exports. The library is compiled with hidden visibility, so a
 // declaration in include/tarvex is reachable from a host linked to the shared library only when it
 // carries this mark: a class (`class TARVEX_API Name`, exporting its members, typeinfo and vtable),

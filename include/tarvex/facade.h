@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tarvex: the library's entry object. investigate() answers the one shared facade, which opens
 // the device registry's master port once and makes each report on its first request, keeping it
 // for as long as the library answers for the same machine: after tvx::useSnapshot or

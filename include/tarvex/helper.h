@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TVXHelper: utilities around registry data for host applications: turning a raw text into a
 // property value of a requested kind, the entries one dictionary adds to another, and parsing a
 // date text by a fixed pattern. Nothing inside the library calls them.

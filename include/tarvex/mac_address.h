@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hardware address of the machine's primary Ethernet interface (the process-information
 // category's MAC address query of a Mac).
 #pragma once

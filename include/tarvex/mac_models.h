@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The marketing name and product family of a Mac model identifier, from a table of every Mac
 // model since 2006 built into the library (its data file, with the sources it was taken from, is
 // data/mac-models.txt of the source tree). The family rules of TVX_Common::stringToFamily stay

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The display names of the library's enumerations and the device-colour table. Like the error
 // texts they are built before any constructor of a host program runs and never change or go away;
 // a lookup never adds an entry. The

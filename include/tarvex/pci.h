@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PCI devices as the device registry shows them: the record of one device (`pciDevice`) with its
 // identifiers, bus position and names, the class-level registry reads that the graphics report and
 // the EFI string build on, the name tables of a pci.ids database (`pciVendor`, `pciClass`), and

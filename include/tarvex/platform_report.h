@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TarvexPlatformReport: the machine as a whole. Model identifier with its family and version
 // numbers, serial number, hardware UUID and board ID from the platform expert; the boot ROM's
 // version and release date; the SMC version and the causes of the last sleep and shutdown; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process-information hook of machine identification.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory: installed size (GiB, from "hw.memsize") and the current wired, active, inactive and
 // free amounts (MiB, from the host's virtual-memory statistics).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A read-only view of the device registry the library answers for (this machine's, or the chosen
 // snapshot's): the tree of one plane, each entry with its name, class, location, registry ID,
 // properties and children, and the tree as the text of `ioreg -l`, which a snapshot folder's

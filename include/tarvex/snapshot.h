@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which machine the library answers for: the one it runs on (the default), a Mac whose saved
 // dumps fill a snapshot folder (made on that Mac with tools/capture-mac), or a Linux machine whose
 // procfs and sysfs files were saved into a folder (made on that machine with tools/capture-linux).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the library's own printed lines go. Tarvex logs nothing except the diagnostic lines of
 // the MAC address query, which a Mac library writes to the process's standard output. A host that
 // keeps its standard output for something else (a JSON document, a protocol) sends them elsewhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text utilities the library adds to its strings: conversion from and to byte strings (UTF-8)
 // and wide strings (one 32-bit wchar_t unit per code point), prefix and suffix removal,
 // replacement, and case-insensitive containment.

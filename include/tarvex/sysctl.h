@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Typed reading of named kernel values. Each reader asks the kernel again on every call (nothing
 // is cached), answers true on success, and on failure stores into a given error out-parameter an
 // error object whose "Key" entry names the value and whose extended error holds the raw result of

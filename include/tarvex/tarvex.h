@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything a host application of Tarvex needs: include this one header.
 #pragma once
 

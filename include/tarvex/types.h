@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The enumerations and plain records shared by every area of Tarvex. Each enumeration is a 32-bit
 // signed integer; its enumerators join the type name and the value (TarvexEndiannessLittle), so
 // they are unscoped with a fixed base.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one-way value transformer base: an object that turns a value into another, for hosts that
 // bind values to their displays. Tarvex's transformers only go forwards.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The value types every part of Tarvex speaks: numbers that remember their kind, data bytes,
 // arrays, dictionaries, dates, shared library objects and the error object. They stand in for the
 // platform's Foundation types; registry property values, report fields and error user-info entries

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's version data, as a what(1)-style identification text and a number.
 #pragma once
 

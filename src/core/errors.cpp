@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error model of <tarvex/errors.h>: the two error domains, the three text tables keyed by
 // error code (short name, explanation, recovery text), the one lookup that hands their texts out,
 // TVX_Common's conversions of codes and statuses into texts, and the synthesizers, which are the

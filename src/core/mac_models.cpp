@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Mac model table: rows generated at configure time from data/mac-models.txt, held as a
 // constant array, and the lookup that joins the rows one identifier has.
 #include <tarvex/mac_models.h>

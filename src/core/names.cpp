@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names and texts of values: the library's own identification text and version number, the
 // display names of its enumerations and the device-colour table (<tarvex/names.h>, built before
 // main and only read afterwards: a lookup never adds an entry), and TVX_Common's conversions

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The naming rules of core that another layer applies as well. Machine identification reads a
 // model identifier by the same Mac family rules as the text-to-family conversion before its own
 // further rules, so the rules are written once, here (see names.cpp for the conversions).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The string additions. Every text is validated before it is cut or searched, so that byte-level
 // operations on UTF-8 always fall on character boundaries: a prefix that is itself well-formed
 // UTF-8 and matches byte for byte ends where a character ends, whatever plane it is in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device paths in the registry: the walk up the IOService plane that finds a device's path, and
 // the lookup of a PCI device by its bus address. Both read the same registry facts — the
 // "pcidebug" bus numbers and the root bridge's PNP name — so they are kept together. Every entry handle taken on the

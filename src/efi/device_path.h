@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding a device's UEFI path in the registry: from the first entry that holds the record's
 // vendor and device IDs up to its ACPI root bridge, one PCI node per level that has "pcidebug".
 // The lookup of a device by bus address (efiObject::pciDeviceAt) is public and defined beside the

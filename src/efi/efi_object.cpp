@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // efiObject, the public face of this folder: its fields, the widths of property values, and the
 // building and reading of whole strings. It only joins the pieces the other files make — device
 // paths from the registry, the byte layout, the hexadecimal text — so that each of those can be

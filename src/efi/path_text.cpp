@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text form of device paths, both ways: the display format of the UEFI specification (UEFI
 // 2.10, 10.6 EFI Device Path Display Format) for the nodes a device-properties string holds, so
 // that a path printed by the decoder, by `tarvex pci -v` or by a boot loader's configuration reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing the device-properties layout and reading it back. The writer computes every length from
 // the pieces themselves, so a block's length, the name and value lengths and the total always
 // agree with what follows them. The reader reads through a cursor limited to the current

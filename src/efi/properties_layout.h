@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The EFI device-properties byte layout, written and read back. It is the property buffer of
 // Apple's firmware (EFI_DEVICE_PATH_PROPERTY_BUFFER, as OpenCorePkg's DevicePathPropertyDatabase.h
 // declares it): a 12-byte header (total length, version 1, device count), then per device a block

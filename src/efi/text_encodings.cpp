@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hexadecimal text and UTF-16LE names. The UTF conversions run on ICU's header-only UTF macros
 // (the ICU libraries are only opened at run time for case and date work, see
 // foundation/icu_library.h), and replace each ill-formed sequence as Unicode's "U+FFFD

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two text encodings a device-properties string involves. The string as a whole travels as
 // hexadecimal text: two digits per byte, no separators, no prefix (the writing direction,
 // hexFromBytes, is public and comes with <tarvex/efi_layout.h>). Property names inside it are

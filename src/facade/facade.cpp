@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared facade: its master port, the reports it keeps, and the graphics report through the
 // facade's registry connection or through the default one.
 #include <tarvex/facade.h>

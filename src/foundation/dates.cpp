@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Local calendar arithmetic on the C library's local time (mktime, localtime_r) and the
 // proleptic Gregorian calendar of <chrono>; strict pattern parsing on ICU's C date-format functions.
 #include "foundation/dates.h"
@@ -80,11 +81,6 @@ std::optional<int64_t> wholeDaysBetween(Date from, Date to) {
   if (days > 0 && secondOfDay(*b) < secondOfDay(*a)) --days;
   if (days < 0 && secondOfDay(*b) > secondOfDay(*a)) ++days;
   return days;
-}
-
-Date now() {
-  using namespace std::chrono;
-  return Date{duration<double>(system_clock::now().time_since_epoch()).count()};
 }
 
 std::string iso8601LocalText(Date date) {

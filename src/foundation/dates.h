@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: MIT
 // Dates: days in the user's calendar and time zone (the start of a calendar day, the whole days
-// between two instants, the current instant), and reading a date text by a date pattern. The ISO
-// 8601 text of an instant in local time is public (<tarvex/values.h>) and made here as well.
+// between two instants; the current instant is the OS layer's clock, os/fault_injection.h), and reading a date text by
+// a date pattern. The ISO 8601 text of an instant in local time is public (<tarvex/values.h>) and made here as well.
 //
 // The calendar follows the C library's local time zone, which follows the TZ variable (and
 // /etc/localtime when TZ is unset), so that a registry's packed dates come out as the user's days.
@@ -25,9 +26,6 @@ namespace tvx {
 // `from` without passing `to` (negative when `to` is earlier). Absent when either instant cannot
 // be placed in the calendar.
 [[nodiscard]] std::optional<int64_t> wholeDaysBetween(Date from, Date to);
-
-// The current instant.
-[[nodiscard]] Date now();
 
 }  // namespace tvx
 

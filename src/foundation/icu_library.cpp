@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening the ICU libraries and resolving the functions Tarvex calls. The version Tarvex was built
 // against is tried first; a machine with another ICU gets the newest one installed beside the C
 // library or on LD_LIBRARY_PATH, whose functions carry that version's suffix instead. Without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ICU, reached at run time. Linking ICU would make the dynamic loader map and relocate its three
 // large libraries at the start of every process, also of those that never compare texts or parse
 // dates (a `tarvex cpu` run takes about twice as long that way). So the library is opened with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Exported tables whose types the compiler cannot build at compile time (std::map, std::string).
 // A host that links the library statically may run its own global constructors before the
 // library's, and its destructors after them. So the library's operations never read these tables:

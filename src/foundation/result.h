@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a reader of dumps, databases and encoded strings answers: the value it read, or a refusal
 // saying why not and where. Every layer's readers answer this one type, so that a caller can add
 // what it knows of the place (the file, the line of a nested reader) and print it one way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sequence that grows at the back in fixed chunks and drops elements from the front, for the
 // large tables a registry dump fills: a registry's entries and a parsed dump's entries.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text-scanning helpers that are not inline.
 #include "foundation/text_scan.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scanning the small texts that dumps, sysfs files, registry values and pci.ids lines are made of:
 // blanks trimmed, a text cut into pieces, hexadecimal digits and bytes, the number a text begins
 // with, the number a whole text spells, the text before a NUL. Each rule is written once here, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Case folding and lower-casing: an ASCII shortcut, ICU's UTF-16 functions for everything else.
 #include "foundation/unicode_case.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unicode-aware case operations on UTF-8 texts. ASCII texts are handled here directly, which is
 // every use inside the library; only other texts load ICU (see icu_library.h).
 #pragma once

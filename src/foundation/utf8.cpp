@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8 checks, conversions and lossy decoding on ICU's header-only macros (no ICU library is
 // linked or opened for them).
 #include "foundation/utf8.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8 byte strings: the strict checks and conversions between UTF-8, Unicode code points and
 // UTF-16 that every reader of outside text applies, and the one lossy decoding for texts that
 // must be kept even when some of their bytes are no UTF-8. Everything here is built on ICU's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The out-of-line members of the public value types (<tarvex/values.h>): how a Number reads and
 // compares across the kinds it can be made with, and the well-known user-info entries of an
 // Error. The types are declared in the public header; what needs more than a line lives here.

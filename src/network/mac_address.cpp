@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The primary Ethernet interface's address: every "IOEthernetInterface" with "IOPrimaryInterface"
 // true is visited in registry order and its parent's "IOMACAddress" copied into one buffer, so the
 // last interface with an address wins. Whether the answer counts is decided by the last

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dictionary-making stand-in, failing only when a test asks it to.
 #include "os/core_foundation.h"
 

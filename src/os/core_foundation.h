@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The core-foundation stand-ins the code written after the platform's calls uses: the allocator
 // argument, the type identifiers of property value kinds, making a new writable dictionary, and
 // the text-encoding identifiers. The values themselves are the public ones of <tarvex/values.h>,

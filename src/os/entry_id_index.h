@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Registry entry IDs to entry references, for registries of any size: an open-addressing table
 // of references alone, each entry's ID read back from the entry through the caller's `idOf`. At
 // a few bytes an entry it costs far less than a tree or hash node per entry would (48 bytes and

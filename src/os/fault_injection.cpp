@@ -1,9 +1,11 @@
-// The table of injected faults. Checked on every stand-in call, so the common case (no fault at
-// all) is one relaxed atomic load.
+// SPDX-License-Identifier: MIT
+// The table of injected faults, and the clock a test may fix. Checked on every stand-in call, so
+// the common case (no fault at all) is one relaxed atomic load.
 #include "os/fault_injection.h"
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 namespace tvx::os::faults {
@@ -21,6 +23,7 @@ constexpr size_t kCalls = static_cast<size_t>(Call::DictionaryCreate) + 1;
 std::mutex mutex;
 std::array<Fault, kCalls> table;
 std::atomic<int> armedCount{0};
+std::optional<Date> fixedInstant;  // guarded by `mutex`
 
 }  // namespace
 
@@ -42,6 +45,26 @@ void clearAll() {
   std::lock_guard lock(mutex);
   table.fill(Fault{});
   armedCount.store(0, std::memory_order_relaxed);
+  fixedInstant.reset();
+}
+
+void fixClock(Date instant) {
+  std::lock_guard lock(mutex);
+  fixedInstant = instant;
+}
+
+void clearClock() {
+  std::lock_guard lock(mutex);
+  fixedInstant.reset();
+}
+
+Date now() {
+  {
+    std::lock_guard lock(mutex);
+    if (fixedInstant) return *fixedInstant;
+  }
+  using namespace std::chrono;
+  return Date{duration<double>(system_clock::now().time_since_epoch()).count()};
 }
 
 bool armed(Call call) {

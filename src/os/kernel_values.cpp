@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sysctlbyname over the active source's provider, the byte layouts of kernel values, and the
 // in-memory provider with its injected failures.
 #include "os/kernel_values.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Named kernel values: the sysctlbyname stand-in with the platform's contract, the provider
 // interface a source answers it through, the byte layouts a Mac hands values out in, and the
 // in-memory provider of tests and saved dumps. One subject, as every provider must answer the

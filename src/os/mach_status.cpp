@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texts of the Mach kernel statuses (small positive kern_return_t values, the IPC send and
 // receive statuses) and of the device-registry statuses (IOReturn, system 0x38, common subsystem).
 // The table is constant data sorted by status, so a lookup is a binary search and never allocates.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Mach kernel's scalar types, the kernel and device-registry statuses the stand-ins answer,
 // and the status text stand-in (mach_error_string). They are one subject because every stand-in
 // call answers a status of this numbering, and the library above turns any of them into a text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main bundle's resources in the active source's folders, lookups in a fixed user-defaults
 // dictionary, the standard output and its redirection, and whole-file reads that refuse what is no
 // regular file or too large, with a message that names the file.

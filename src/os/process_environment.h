@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the process finds around it, as the small stand-ins the library reads it through: the main
 // bundle's resources, the user's defaults, the standard output, and files read whole as text.
 // Each is a few calls over the active source or the file system; together they are the process's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry calls, answered from the active source's registry, with the two pieces behind
 // them: the handle table (which 32-bit handle stands for which entry or iterator, how many
 // references each has, and the accounts tests read) and service matching (which entries of the

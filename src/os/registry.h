@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device registry stand-in: the IOKit-shaped calls the library makes, answered from the
 // active source's registry tree (os/registry_tree.h), and the ownership of the handles they hand
 // out. Handles are 32-bit, 0 = none, counted in a handle table so that tests can prove that

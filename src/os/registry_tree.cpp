@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry tree: building it, reading it, the class hierarchy and class conformance, paths.
 #include "os/registry_tree.h"
 
@@ -354,11 +355,23 @@ bool RegistryBuilder::hasProperty(EntryRef entry, std::string_view key) const {
   return registry_->entries_[entry].entry.properties().count(key) > 0;
 }
 
-void RegistryBuilder::addClass(std::string className, std::string superclass) {
+bool RegistryBuilder::addClass(std::string className, std::string superclass) {
   // A link that would make the hierarchy a loop (or re-parent the top) is ignored: the classes
   // then keep the place they had.
-  if (className == kTopClass || registry_->conformsTo(superclass, className)) return;
+  if (className == kTopClass || registry_->conformsTo(superclass, className)) return true;
+  // Every chain holds at most kClassChainLimit classes, so these walks are short.
+  size_t above = 0;
+  for (std::optional<std::string_view> c = superclass; c; c = registry_->superclassOf(*c)) ++above;
+  auto height = classHeights_.find(className);
+  const size_t below = height == classHeights_.end() ? 0 : height->second;
+  if (above + 1 + below > kClassChainLimit) return false;
+  size_t distance = below;
+  for (std::optional<std::string_view> c = superclass; c; c = registry_->superclassOf(*c)) {
+    size_t& known = classHeights_[std::string(*c)];
+    known = std::max(known, ++distance);
+  }
   registry_->classes_.insert_or_assign(std::move(className), std::move(superclass));
+  return true;
 }
 
 void RegistryBuilder::setEntryID(EntryRef entry, uint64_t entryID) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry's contents: a tree of entries in two planes, the builder that makes one, and the
 // class hierarchy that matching by class walks. Every source fills a registry through the builder
 // (the Linux sysfs reader, the snapshot loaders, tests); once built a registry never changes.
@@ -58,8 +59,9 @@ class RegistryBuilder {
   void setPropertyReader(EntryRef entry, std::function<Dictionary()> reader);
   bool hasProperty(EntryRef entry, std::string_view key) const;
   // Teaches the class hierarchy a class with its direct superclass; this wins over the built-in
-  // table.
-  void addClass(std::string className, std::string superclass);
+  // table. False, and nothing taught, when a chain through the class would be longer than
+  // kClassChainLimit.
+  [[nodiscard]] bool addClass(std::string className, std::string superclass);
 
   // Gives an entry (the root, typically) the ID a dump recorded for it.
   void setEntryID(EntryRef entry, uint64_t entryID);
@@ -82,6 +84,9 @@ class RegistryBuilder {
   // number, so that no check costs a pass over every entry.
   std::vector<uint32_t> seenInCheck_;
   uint32_t check_ = 0;
+  // Per class, the longest chain of taught subclasses below it (at least what it is: a class
+  // taught elsewhere keeps the figure of its old place), so that no chain passes the limit.
+  std::unordered_map<std::string, size_t> classHeights_;
 };
 
 // One registry entry. The name is the registry name without "@location". Entries of one class
@@ -185,6 +190,11 @@ std::optional<Plane> planeNamed(std::string_view name);
 // that matching a class finds its subclasses. Classes a source names beyond these are taught per
 // registry (RegistryBuilder::addClass).
 inline constexpr std::string_view kTopClass = "OSObject";
+// The most classes one chain may hold, the class and its superclasses to the top: a real chain
+// holds fewer than 15, and with this bound matching by class costs a few steps per entry, however
+// the dump nests its classes.
+inline constexpr size_t kClassChainLimit = 64;
+inline constexpr std::string_view kClassChainLimitName = "class chain limit";
 // The direct superclass of a built-in class; nothing for a class not in the table and for the top.
 std::optional<std::string_view> builtinSuperclass(std::string_view className);
 

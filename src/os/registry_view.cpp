@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The public view of the registry: the active source's registry, read through its entry
 // references. The view copies nothing; it keeps the built registry, which never changes.
 #include "os/registry_view.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a public RegistryView holds: the built registry it shows and the plane. Declared here,
 // apart from the view's reading functions (registry_view.cpp), so that the ioreg text writer of
 // the snapshot source prints the same registry.

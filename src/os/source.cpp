@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The active source and the lazy registry of a source.
 #include "os/source.h"
 

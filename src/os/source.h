@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine the OS stand-ins answer for. A source bundles the providers behind the stand-ins:
 // named kernel values, virtual-memory statistics, the device registry, the user defaults and the
 // main bundle's resource folders. It is filled from the live Linux machine (the default), from a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // host_statistics over the active source's VM statistics provider.
 #include "os/vm_statistics.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Mach host statistics stand-in: mach_host_self and host_statistics with the HOST_VM_INFO
 // flavour, answered by the active source's VMStatistics provider.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics report: walking the framebuffer services class by class and grouping runs of them
 // by their parent, since each port of an adapter is a framebuffer service of its own while the
 // report wants one record per adapter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics adapters as the registry shows them through their framebuffer services: one
 // record per run of framebuffer services under the same parent (the adapter's PCI device), with
 // the adapter's pciDevice, its model, the name of its first framebuffer and the number of ports.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pciDevice records: reading one from its registry entry, naming records from the pci.ids tables
 // (and listing every PCI device with names), and the values derived from a record — its lspci
 // line, class names and packed identifiers — with hexFormatter, which shows one identifier alone

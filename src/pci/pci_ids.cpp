@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The out-of-line parts of the pci.ids reader: refilling the line buffer, the reasons for refused
 // lines, and storing the lines' names in the two tables.
 #include "pci/pci_ids.h"

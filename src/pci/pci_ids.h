@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pci.ids database: reading its lines as a fixed line buffer hands them over, telling what
 // each line holds, and filling the two name tables from them — every name, or only the names of
 // the identifiers a caller asks for (the devices of this machine need a few dozen of the file's

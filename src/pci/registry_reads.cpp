@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading PCI facts from registry entries: one property as a number or a text, the PCI test, the
 // identifiers a registry name claims, the matching dictionary that finds a record's entry again,
 // the "pcidebug" bus numbers and the walk over the PCI services. The property readers accept both

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the PCI layer reads out of the device registry and shares with the EFI layer: the numbers
 // of a "pcidebug" text and the walk over every IOPCIDevice service. pciDevice's own class-level
 // reads (grabNumber, grabString, isPCI, nameToLong, match) are public and live beside these in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The battery report: the power-source service of the registry, read once for the battery's
 // identity and again on every refresh, and the figures derived from its raw values (health,
 // temperature, power, age).
@@ -8,6 +9,7 @@
 #include <limits>
 
 #include "foundation/dates.h"
+#include "os/fault_injection.h"
 #include "os/registry.h"
 #include "system/registry_access.h"
 
@@ -105,7 +107,7 @@ bool TarvexBatteryReport::batteryDetailsWithError(tvx::ErrorRef* error) {
     health_.reset();
   temperature_ = batteryTemperature(floatingValue(value("Temperature")));
   power_ = batteryPower(floatingValue(value("Amperage")), floatingValue(value("Voltage")));
-  const auto days = manufactureDate_ ? tvx::wholeDaysBetween(*manufactureDate_, tvx::now()) : std::nullopt;
+  const auto days = manufactureDate_ ? tvx::wholeDaysBetween(*manufactureDate_, tvx::os::faults::now()) : std::nullopt;
   age_ = days ? std::optional(tvx::Number::sint64(*days)) : std::nullopt;
   return true;
 }

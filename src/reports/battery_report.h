@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The figures the battery report derives from the registry's raw values. The report itself is
 // public (<tarvex/battery_report.h>); these conversions are declared here so that their rules
 // can be checked on their own, away from a registry.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CPU report: the processor figures, one kernel value each, with their unit conversions and
 // fallbacks, and the report that reads every figure once and keeps it unchanged afterwards. The
 // free functions do the work; the report's class-level queries and initWithError go through them,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TVX_Common's machine identification: the model identifier ("hw.model"), the family and the two
 // version numbers derived from it, and the byte order ("hw.byteorder"). Every error comes from the
 // kernel-value readers and is passed on unchanged.

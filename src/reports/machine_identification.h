@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What machine identification derives from a model identifier beyond its family: the two version
 // numbers (MacBookPro11,1 is version 11, 1). TVX_Common's identification (from the kernel's
 // hw.model) and the platform report (from the platform expert's model) both read them, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform report: the platform expert, the SMC and the boot ROM entries of the registry,
 // with the byte order and memory size of the machine.
 #include <tarvex/common.h>

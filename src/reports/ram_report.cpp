@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The RAM report: the installed memory in GiB and the page counters of the virtual-memory system
 // in MiB, and the report that takes one reading of both and keeps it unchanged. As for the CPU,
 // the free functions do the work and the report goes through them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TVXHelper's three utilities: a raw text read as a property value of a given kind, the entries one
 // dictionary adds to another, and a date text read by a date pattern. Each is small; they share a
 // file as they share the public class, utilities for host applications that nothing inside the

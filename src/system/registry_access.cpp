@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Registry lookups and property readings of the registry-backed reports.
 #include "system/registry_access.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry reads the platform and battery reports share: the steps to an entry's properties
 // (obtaining a master port, finding an entry, reading all its properties, owning entry handles),
 // and the property values as those reports read them: numbers as the platform reads them, values

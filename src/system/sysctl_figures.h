@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kernel values the reports show as figures: sizes, counts and clocks. None of them can be
 // below zero, yet a dump may hold one that is (a damaged file, or a 64-bit pattern such as
 // 18446744073709551615 that reads back as -1); shown as it is, -8 GiB of memory looks like a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The typed kernel-value readers of <tarvex/sysctl.h>: each reader's size probe and read, and the
 // error object a failed read makes. The text readers share one probe-and-read of the bytes, and
 // every failure is reported the one way, so that all readers name the key and the raw result of

@@ -1,4 +1,5 @@
 #!/usr/bin/env perl
+# SPDX-License-Identifier: MIT
 # The exported interface of libtarvex.so against the public headers, both ways:
 #   - every dynamic symbol the library defines belongs to a declaration of include/tarvex marked
 #     TARVEX_API (its function or object, or a member, typeinfo or vtable of its class);

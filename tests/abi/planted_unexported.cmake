@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The symbol check against a shared library that exports nothing of Tarvex's must fail and name a
 # public function the static library defines (getCPUCount) as not exported.
 execute_process(COMMAND perl ${CHECK} ${SHARED} ${STATIC} ${INCLUDE} RESULT_VARIABLE result OUTPUT_VARIABLE output)

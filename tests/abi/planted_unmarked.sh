@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The symbol check must fail on an exported symbol that no marked declaration owns: a copy of the
 # headers with getCPUCount unmarked stands for a definition exporting what the headers do not promise.
 #   planted_unmarked.sh CHECK SHARED_LIBRARY STATIC_LIBRARY INCLUDE_DIR

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks every #include of the library, the tool and the public headers against the layer table
 # that the build writes (build/tarvex_layers.txt, see cmake/TarvexLayers.cmake):
 #   - a file of src/ includes headers of its own layer and of the layers it builds on only;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Copies the project's src/ and include/ to PLANTED, adds one upward include (a pci file that
 # includes a reports header), and runs the layer check there: it must fail and name that include.
 file(REMOVE_RECURSE ${PLANTED})

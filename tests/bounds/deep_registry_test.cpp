@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A registry with a very deep chain of entries: building it, listing it in registry order,
 // matching at the bottom, walking all the way up and finding a deep path all finish without
 // exhausting the stack, and the walk leaves no handle behind. (How the time grows is measured by

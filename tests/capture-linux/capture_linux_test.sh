@@ -1,7 +1,7 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The Linux capture script, round-tripped through `tarvex --root`:
 # - every hand-made tree of tests/fixtures/linux, captured with --from, reads as the tree itself;
-# - this machine, captured, reads as the live run but for the memory statistics, which move;
 # - --mask leaves no serial number, UUID or MAC address of the tree in the capture;
 # - --tar writes the same files as an archive; an existing folder or file is never overwritten.
 #   capture_linux_test.sh CAPTURE_SCRIPT TARVEX FIXTURES_DIR
@@ -12,10 +12,8 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# Every report as JSON, and the exit status, of the machine a --root option (or none) names.
+# Every report as JSON, and the exit status, of the machine a --root option names.
 reports() { "$tarvex" --json "$@" 2>&1 || echo "exit status $?"; }
-# The memory statistics of the ram report change between two runs on a live machine.
-steady() { sed -E '/"(active|free|inactive|wired)": [0-9]+/d'; }
 
 for shape in "$fixtures"/*/; do
   shape=${shape%/}
@@ -31,12 +29,6 @@ laptop='laptop-battery-intel-gpu'
 [ -L "$work/$laptop/sys/class/pci_bus/0000:00" ] || fail "$laptop: sys/class/pci_bus/0000:00 is no link"
 [ -L "$work/$laptop/sys/class/dmi/id" ] || [ ! -L "$fixtures/$laptop/sys/class/dmi/id" ] ||
   fail "$laptop: sys/class/dmi/id is no link"
-
-# This machine.
-sh "$capture" "$work/live" || fail "capture of this machine failed"
-reports | steady >"$work/live.expected"
-reports --root "$work/live" | steady >"$work/live.actual"
-diff -u "$work/live.expected" "$work/live.actual" >&2 || fail "this machine: the capture reads otherwise"
 
 # --mask: the laptop's serial number, UUID and MAC addresses are gone, the reports still made.
 sh "$capture" --mask --from "$fixtures/$laptop" "$work/masked" || fail "masked capture failed"

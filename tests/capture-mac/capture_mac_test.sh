@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The capture script on an invented Mac (fake ioreg, sysctl, vm_stat and defaults first on PATH):
 # it writes the seven snapshot files (the model and machine names in sysctl.txt although sysctl -a
 # leaves them out), refuses to overwrite an existing folder, and with --mask leaves neither the

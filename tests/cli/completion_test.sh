@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The bash completion of tarvex: what it offers after each kind of word, the PCI slots of a
 # snapshot after `pci -s`, and the same commands that `tarvex --help` lists.
 #   completion_test.sh TOOL COMPLETION_SCRIPT SNAPSHOT_FOLDER

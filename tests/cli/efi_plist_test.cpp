@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device properties in the boot loader's plist and in the community converter's: what `tarvex efi
 // decode --plist` writes reads back to the same devices and, through `efi build --plist`, to the
 // same string byte for byte; the converter's plist of a real Mac Pro's firmware string names the

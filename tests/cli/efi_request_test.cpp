@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device list of `tarvex efi build`: what it accepts, and how it names what it refuses.
 #include "efi_request.h"
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The tool over inputs a user should not have given it: a snapshot folder that cannot be listed
 # ends with exit status 2 (as the help promises), a link out of the folder is refused without
 # showing what it leads to, control bytes in registry texts, file lines and messages reach the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // On this machine `tarvex ioreg` shows what the kernel's own files say: each ACPI host bridge with
 // its PNP identifier as "name" and its "_UID", and each Ethernet interface of a device with the
 // hardware address in its controller's "IOMACAddress".

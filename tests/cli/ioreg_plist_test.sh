@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # `tarvex ioreg -a` writes the tree as the XML plist of `ioreg -a`: plistutil reads it, and a
 # snapshot folder of the two planes' plists reads back to the same trees (the classes' places in
 # the class hierarchy aside, which `ioreg -a` does not write either). With -r, -c and -d the plist

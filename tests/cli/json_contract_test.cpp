@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // docs/json.md is the contract of `tarvex --json`: every key the tool prints, in every document
 // (the reports of Mac snapshots with every part and with parts missing, the error objects, `efi
 // build`, `efi decode`, `ioreg`, this machine's overview), is named there, and no text keeps the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # --mask: no serial number, UUID or MAC address of the machine is left in any output, text or JSON,
 # of any command (the registry's data bytes included), and each shows as its mask.
 #   mask_test.sh TOOL SNAPSHOT_FOLDER

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The tool's output stage under inputs and outputs that go wrong: texts with bytes that are no
 # UTF-8 still give a valid JSON document (each such byte as U+FFFD, exit status as usual), and
 # output that cannot be written (a full device, a closed standard output) ends with "write error"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool writes a registry tree's text and JSON as it makes them, an entry at a time. What it
 // writes must be, byte for byte, what the whole text escaped and masked, and the whole document
 // as nlohmann::json prints it, would be; and an output that fails midway must fail the stream

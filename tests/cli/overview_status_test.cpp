@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exit status of a command from the reports it shows: a command answers its report's status; the
 // overview counts only a report that failed, not one the machine has no part for.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // On this machine `tarvex pci` prints what `lspci -nn` prints reading the same pci.ids, line for
 // line, also with the selectors -s and -d of each device; `tarvex pci --tree` draws the tree of
 // `lspci -tv`, each device's EFI path after its names. Skipped where lspci or a system pci.ids is

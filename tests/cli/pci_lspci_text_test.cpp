@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lines of `tarvex pci` (the tool's own formatting, compiled from its source) are the lines
 // `lspci -nn` prints for the same devices with the same pci.ids, on captured Linux machines: no
 // "(null)", lspci's "Device" and class names where the database lacks a name. lspci reads a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the tool words errors and figures: the one-line reason a report is missing, the error
 // object in JSON, and the sizes, days and texts of the report views.
 #include <gtest/gtest.h>

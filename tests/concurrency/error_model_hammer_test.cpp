@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error model from many threads at once: the text tables are only read after loading, so every
 // thread gets the same texts as a single thread does, and the synthesizers share nothing.
 #include <gtest/gtest.h>

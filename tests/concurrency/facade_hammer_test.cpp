@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The facade from many threads at once: the shared instance is made once, and concurrent first
 // requests of one report wait for a single creation instead of making it twice.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs one piece of work on many threads at once, all released together, so that ThreadSanitizer
 // sees the library's shared state (load-time tables, the active source, the registry's handle
 // table, the facade's once-only instance) touched from every side at the same moment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every way into the library at once from many threads, on one invented Mac: the free functions,
 // the class-level queries, report instances, machine identification, the name conversions, the
 // registry helpers, the PCI listing, the EFI string and the MAC address. Each thread must get the

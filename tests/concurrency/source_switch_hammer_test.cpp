@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine switched under the library's feet: one thread keeps changing the machine answered
 // for (two snapshot folders and this machine, through the public switch) while the others run
 // every report, query and listing. Answers may come from either machine, but nothing a switch

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The error model: the code conversions of TVX_Common and the error-text tables behind them, the
 // error domains, and the error objects the synthesizers make (their domain, code and user-info
 // entries).

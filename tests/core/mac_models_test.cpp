@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Mac model table: lookups of identifiers as the kernel and the registry give them, and every
 // row of the data file as the library answers it.
 #include <gtest/gtest.h>

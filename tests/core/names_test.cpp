@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names and texts of values: the version data, the name tables and the colour table entry by
 // entry, the colour lookups, and TVX_Common's conversions between enumeration values and texts,
 // version texts and the preferred language.

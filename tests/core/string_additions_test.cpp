@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The string additions: byte and wide conversions, affix removal, replacement, case-folded containment.
 #include <gtest/gtest.h>
 #include <tarvex/string_additions.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device paths of whole machines. The Linux machine shapes under tests/fixtures/linux/ are read
 // through the Linux registry as the tool reads this machine: the walk must meet the host bridges'
 // ACPI identities and the bridges between, as the sysfs trees lay them out. The real capture of a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rule that device paths of any machine keep: each ends at the device's own bus position,
 // below an ACPI root-bridge node. Checked on this machine and on the real Mac capture.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // This machine: every PCI device with IDs of its own gets a device path whose last node is the
 // device's own bus position, below an ACPI root bridge node.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // efiObject: building device-properties strings from devices found in a registry (the path walk
 // up to the root bridge, the property entries, and the handles the walk takes), the widths of
 // property values, and the faults reading a string back reports.

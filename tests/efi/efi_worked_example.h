@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The worked example of the device-properties layout, shared by the writer's, the reader's and
 // efiObject's tests: one device at Pci(0x2,0x0) below a PNP0A03 root bridge with UID 0, holding
 // the 8-bit property abc = 1.

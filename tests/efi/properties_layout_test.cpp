@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device-properties string below efiObject: its hexadecimal text read back into bytes, the
 // byte layout written from plain data, and the layout read back, with what is malformed refused
 // at the character or byte where it goes wrong.

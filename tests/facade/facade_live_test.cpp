@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The facade on the machine the tests run on: whatever the machine has, every way in gives the
 // same answer.
 #include <gtest/gtest.h>

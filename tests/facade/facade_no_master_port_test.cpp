@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Its own program: the shared facade is made once per process, and here the first attempt fails.
 #include <gtest/gtest.h>
 #include <tarvex/facade.h>

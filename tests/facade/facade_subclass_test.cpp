@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host's own facade class: when it asks for the shared facade first, the shared facade is of
 // its class, for every caller. A program of its own, because the shared facade is made once per
 // process. The platform and battery reports are library objects like the others, so a host can

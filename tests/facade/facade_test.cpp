@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The facade: the shared instance, its master port, and how it keeps reports and retries the
 // ones it could not make.
 #include <gtest/gtest.h>

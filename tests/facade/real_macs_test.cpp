@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole real Macs in ../shared/real-macs (read its README), each as a snapshot folder: the
 // reports name its model with its marketing name, serial number, boot ROM date, primary MAC
 // address, graphics adapters with their ports (Apple silicon's GPU with its display controllers)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "faults/fault_sweep.h"
 
 #include <gtest/gtest.h>

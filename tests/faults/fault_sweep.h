@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Walks an operation through every failure of one OS stand-in call: the call fails at its first
 // use in the operation, then (in a fresh run) only at its second use, and so on, until a run no
 // longer reaches the failing use. After each run the registry's handle table must be as it was

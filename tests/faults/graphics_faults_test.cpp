@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics report with each registry call failing at each of its uses in turn, on the invented
 // Mac (one Intel adapter with two framebuffers). Whatever fails, the answer is true exactly when a
 // record was made, every record is whole, a given error out-parameter always gets code 0 or 3 (3

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every kernel value the library reads, made to fail in each way the sysctl layer tells apart
 // (unknown in the size probe, failing in the read after a good probe, any other result), while the
 // CPU report, the RAM report and machine identification are built. Exactly the fields that come

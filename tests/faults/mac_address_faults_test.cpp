@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MAC address query with each registry call failing at each of its uses in turn, on a machine
 // with two primary Ethernet interfaces (the first with an address, the second whose controller has
 // none) and a secondary one in between. Whatever fails, the query answers what the rules of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PCI listing and the EFI device-properties string with each registry call failing at each
 // of its uses in turn, on the invented Mac. The listing never grows and never invents a device;
 // the string is the healthy one or absent, never a different one; no handle leaks either way.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform and battery reports, and a facade's report accessors, with each registry call
 // failing at each of its uses in turn on the invented Mac. A report is made or not, and its error
 // holds the code, the missing component or the status, exactly as the reports' rules say for that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calendar days in the local time zone.
 #include "foundation/dates.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Its own program, so that no earlier test in the same process has loaded ICU already.
 #include <gtest/gtest.h>
 

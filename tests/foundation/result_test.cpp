@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a refusal describes its place: the known parts, in a fixed order, before the message.
 #include "foundation/result.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "foundation/segmented_vector.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text-scanning helpers: each table guards one rule, and each row names the case it holds.
 #include "foundation/text_scan.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8 decoding that must keep a text whose bytes are not all UTF-8.
 #include "foundation/utf8.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The public value types: how numbers read and compare across the kinds they were made with.
 #include <gtest/gtest.h>
 #include <tarvex/values.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MAC addresses of the Linux machine shapes under tests/fixtures/linux/, read through the
 // Linux registry: the interface that carries the default route (else the first) is the primary one.
 #include <gtest/gtest.h>

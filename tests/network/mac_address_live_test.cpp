@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // This machine: the MAC address query answers one of its Ethernet interfaces' addresses.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

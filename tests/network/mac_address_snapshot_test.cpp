@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The primary MAC address of Mac dumps whose en0 is no plain IOEthernetInterface: `ioreg -l` and
 // `ioreg -a` name only an entry's own class, so the built-in class table has to know that Wi-Fi,
 // AVB, Skywalk and driver interfaces are Ethernet interfaces.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The primary Ethernet interface's address and the diagnostic lines the query prints.
 #include <gtest/gtest.h>
 #include <tarvex/mac_address.h>

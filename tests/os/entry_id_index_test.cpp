@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "os/entry_id_index.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sysctlbyname over the in-memory kernel values: the size probe, the copy, and injected failures.
 #include "os/kernel_values.h"
 

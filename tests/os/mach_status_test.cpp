@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Mach status texts: a constant text for every status, known or not.
 #include "os/mach_status.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process-environment stand-ins, here the main bundle's resources: the active source's
 // folders in order, and the folders a host application on this system has.
 #include "os/process_environment.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RegistryHandle against a two-entry registry: each handle it owns is released exactly once,
 // whichever of destruction, reset, move or put ends the ownership, and never when it was handed on
 // or when it owned none. The handle table's accounts are the witness.

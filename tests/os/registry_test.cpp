@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry calls against a small built tree: matching, order, paths, names, relatives,
 // handle accounting and injected faults.
 #include "os/registry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry tree and its builder: IDs, planes, the class hierarchy and registry order.
 #include "os/registry_tree.h"
 
@@ -67,9 +68,9 @@ TEST(RegistryTreeTest, DeepTreesDoNotExhaustTheStack) {
 // Classes conform to themselves and their ancestors; a source may teach new classes, but never a loop.
 TEST(RegistryTreeTest, ClassHierarchy) {
   RegistryBuilder b;
-  b.addClass("AppleIntelFramebufferAzul", "AppleIntelFramebuffer");
-  b.addClass("IOService", "AppleIntelFramebufferAzul");  // would make a loop: ignored
-  b.addClass("OSObject", "IOService");                   // the top stays the top
+  EXPECT_TRUE(b.addClass("AppleIntelFramebufferAzul", "AppleIntelFramebuffer"));
+  EXPECT_TRUE(b.addClass("IOService", "AppleIntelFramebufferAzul"));  // would make a loop: ignored
+  EXPECT_TRUE(b.addClass("OSObject", "IOService"));                   // the top stays the top
   auto r = std::move(b).build();
   struct Row {
     const char* className;
@@ -134,8 +135,8 @@ TEST(RegistryTreeTest, BuiltInChainsOfTheClassesTheReportsMatchOn) {
 // What a source teaches wins over the table; only a class neither knows is a plain service.
 TEST(RegistryTreeTest, ATaughtChainWinsOverTheTable) {
   RegistryBuilder b;
-  b.addClass("IO80211Interface", "IO80211VirtualInterface");
-  b.addClass("AcmeWiFiInterface", "IO80211Interface");
+  EXPECT_TRUE(b.addClass("IO80211Interface", "IO80211VirtualInterface"));
+  EXPECT_TRUE(b.addClass("AcmeWiFiInterface", "IO80211Interface"));
   auto r = std::move(b).build();
   EXPECT_FALSE(r->conformsTo("IO80211Interface", "IOEthernetInterface"));
   EXPECT_EQ(r->classChain("AcmeWiFiInterface"),

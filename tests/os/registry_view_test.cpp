@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The public view of the registry: the entries of one plane in registry order with their names,
 // classes, locations, IDs, properties, parents and children, read from whichever machine the
 // library answers for, and the plane as the ioreg text.

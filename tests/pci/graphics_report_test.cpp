@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics report: one record per run of framebuffer services under one adapter, classes in
 // a fixed order, the framebuffer name by class, an error object of code 0 or 3 on every call,
 // and every registry handle released exactly once.
@@ -283,10 +284,10 @@ TEST_F(IntegratedGpu, AcceleratorNamedByItsClass) {
 }
 
 TEST_F(IntegratedGpu, AcceleratorAndDisplaysKnownByTheirChains) {
-  b.addClass("AGXAccelerator", "IOService");
-  b.addClass("AppleGPUService", "AGXAccelerator");
-  b.addClass("IOMobileFramebuffer", "IOService");
-  b.addClass("AppleDisplayPipe", "IOMobileFramebuffer");
+  EXPECT_TRUE(b.addClass("AGXAccelerator", "IOService"));
+  EXPECT_TRUE(b.addClass("AppleGPUService", "AGXAccelerator"));
+  EXPECT_TRUE(b.addClass("IOMobileFramebuffer", "IOService"));
+  EXPECT_TRUE(b.addClass("AppleDisplayPipe", "IOMobileFramebuffer"));
   display("AppleDisplayPipe", "disp0");
   accelerator("AppleGPUService", {{"model", "Apple M2"}});
   EXPECT_EQ(record(run()), "AppleDisplayPipe 1 Apple M2 -");

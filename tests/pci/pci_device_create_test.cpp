@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a pciDevice record from its registry entry.
 #include <gtest/gtest.h>
 #include <tarvex/pci.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The values a pciDevice record derives from its fields, and hexFormatter.
 #include <gtest/gtest.h>
 #include <tarvex/pci.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pci.ids reader: lines come in pieces as a fixed line buffer hands them over, whatever the
 // read block size, and the pieces' lines fill the vendors and classes tables.
 #include "pci/pci_ids.h"

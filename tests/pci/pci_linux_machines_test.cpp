@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PCI listing and the graphics report over the registry of captured Linux machines.
 #include <gtest/gtest.h>
 #include <tarvex/facade.h>

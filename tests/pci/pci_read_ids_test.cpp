@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Listing every PCI device with its names: the registry's IOPCIDevice entries, named from the
 // pci.ids database among the host application's resources.
 #include <gtest/gtest.h>

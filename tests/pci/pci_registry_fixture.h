@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small registry of PCI entries under one root bridge, installed as the active source for a
 // test, with handles to its entries by name. Every handle the test takes through it is released
 // at the end, and the test fails if the code under test leaked one or released one twice.

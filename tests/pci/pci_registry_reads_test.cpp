@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The class-level registry reads of pciDevice: number and text properties, the PCI test, the
 // identifiers a name claims, and the matching dictionary of a record.
 #include <gtest/gtest.h>

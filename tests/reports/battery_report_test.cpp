@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The battery report on hand-made machines: the values it reads, the figures it derives, the
 // machines it refuses, and what a refresh keeps.
 #include "reports/battery_report.h"
@@ -6,7 +7,6 @@
 #include <tarvex/battery_report.h>
 #include <tarvex/errors.h>
 
-#include <chrono>
 #include <climits>
 
 #include "foundation/dates.h"
@@ -70,13 +70,43 @@ TEST_F(BatteryReportTest, LaptopGivesEveryValue) {
   EXPECT_DOUBLE_EQ(tvx::doubleOf(report->power()), -18.0);
 }
 
-// The age is the whole days from the manufacture date to now.
-TEST_F(BatteryReportTest, AgeCountsDaysSinceManufacture) {
+// The age is the whole days from the manufacture date (2015-03-11 in the laptop's battery) to
+// the library's clock, fixed here; a day is whole once the clock has come round to midnight again.
+struct AgeRow {
+  const char* name;
+  double now;  // seconds since 1970, UTC (the zone of these tests)
+  int64_t days;
+};
+
+class BatteryAgeTest : public BatteryReportTest, public ::testing::WithParamInterface<AgeRow> {};
+
+TEST_P(BatteryAgeTest, CountsWholeDaysUpToTheClock) {
+  faults::fixClock(tvx::Date{GetParam().now});
   auto report = make(MacShape::laptop(), nullptr);
   ASSERT_NE(report, nullptr);
-  using namespace std::chrono;
-  const auto expected = duration_cast<days>(system_clock::now() - sys_days{2015y / March / 11}).count();
-  EXPECT_NEAR(static_cast<double>(tvx::int64Of(report->age())), static_cast<double>(expected), 1.0);
+  EXPECT_EQ(report->age(), Number::sint64(GetParam().days));
+}
+
+constexpr double kManufactured = 1426032000;  // 2015-03-11T00:00:00Z
+INSTANTIATE_TEST_SUITE_P(Clocks, BatteryAgeTest,
+                         ::testing::Values(AgeRow{"OnTheDayItWasMade", kManufactured, 0},
+                                           AgeRow{"ASecondBeforeTheNextMidnight", kManufactured + 86399, 0},
+                                           AgeRow{"TheNextMidnight", kManufactured + 86400, 1},
+                                           AgeRow{"ALeapYearLater", 1457654400,
+                                                  366},                             // 2016-03-11: 2016 is a leap year
+                                           AgeRow{"YearsLater", 1799020800, 4317},  // 2027-01-04
+                                           AgeRow{"ADayBeforeItWasMade", kManufactured - 86400, -1}),
+                         tvx::testing::RowName());
+
+// A refresh reads the clock again: the same report ages with it.
+TEST_F(BatteryReportTest, RefreshAgesWithTheClock) {
+  faults::fixClock(tvx::Date{kManufactured + 10 * 86400});
+  auto report = make(MacShape::laptop(), nullptr);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->age(), Number::sint64(10));
+  faults::fixClock(tvx::Date{kManufactured + 11 * 86400});
+  report->update();
+  EXPECT_EQ(report->age(), Number::sint64(11));
 }
 
 TEST_F(BatteryReportTest, DesktopHasNoBatteryReport) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CPU figures through their three ways in: conversions, fallbacks, and the error left by
 // the last failing read.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // This machine's CPU and RAM figures: invariants only, the same answer through every way in.
 #include <gtest/gtest.h>
 #include <tarvex/cpu_report.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform and battery reports over the registry that captured Linux trees give: the DMI
 // identity as the platform expert, the power supply as the battery.
 #include <gtest/gtest.h>

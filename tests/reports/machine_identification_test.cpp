@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Machine identification over in-memory kernel values: model, family, version numbers, byte order.
 #include "reports/machine_identification.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform report on hand-made machines: what it reads from the platform expert, the SMC and
 // the boot ROM, which missing parts stop it, and what a refresh changes.
 #include <gtest/gtest.h>

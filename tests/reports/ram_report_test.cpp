@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The memory figures: installed size in GiB, page counters in MiB, and what each failure leaves.
 #include <gtest/gtest.h>
 #include <tarvex/errors.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry explorer's file of a real iMac (../shared/real-macs/iMac16,1), beside the text dumps
 // of the same machine: the reports made from the file match what the text dump says, read from it
 // here line by line, and the reports made from the text dumps.

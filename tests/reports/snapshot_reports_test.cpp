@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform and battery reports over saved Mac dumps: the hand-made snapshot folders, and the
 // real `ioreg -l` capture in ../shared/samples when it is there.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host program with the library linked in statically, whose own global object uses the library
 // from its constructor (before main) and from its destructor (after main). A host's global
 // constructors may run before the library's and its destructors after them, in whatever order the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running a command for a live test that compares the tool with the machine or a peer tool.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks, when it goes out of scope, that every registry handle obtained while it lived was
 // released, and none twice. A test fixture holds one as a member.
 #pragma once

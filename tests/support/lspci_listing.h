@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading `lspci -nn` lines and the tool's `tarvex pci` lines alike, for the tests that hold one
 // against the other.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/mac_fixture.h"
 
 namespace tvx::testing {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A hand-made Mac for the report tests: a platform expert, an SMC, a boot ROM node and a smart
 // battery in the registry, and the kernel values the platform report reads. Each part can be left
 // out or changed, so that one test shows one shape of machine. Serial numbers and UUIDs are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/mac_machine.h"
 
 #include <utility>

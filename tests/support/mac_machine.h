@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The invented MacBook Pro of the report tests (support/mac_fixture.h), whole, for tests that walk
 // many parts of the library at once (fault campaigns, thread hammers): every named kernel value
 // the library reads, VM statistics, and a registry with the platform expert, SMC, battery and boot

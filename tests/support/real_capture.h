@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real `ioreg -l` capture of the shared samples folder, put into a snapshot folder of its
 // own for the length of a test. Tests skip when the samples folder is not there.
 #pragma once

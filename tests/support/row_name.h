@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names a parameterised test by its row: every table row carries a `name` member, so that a
 // failure says which case broke. A file whose rows do so says `using tvx::testing::PrintTo;` in
 // the namespace of its rows; gtest then shows a failing row ("where GetParam() = ...") by its

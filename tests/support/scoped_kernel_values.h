@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Installs a source whose kernel values come from an in-memory table, for the length of a test.
 // The table can be filled (and made to fail) after installation; the source can take further
 // providers, such as VM statistics.

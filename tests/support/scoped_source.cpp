@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/scoped_source.h"
 
 namespace tvx::testing {

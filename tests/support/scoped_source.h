@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Installs a source (a fixture, a snapshot, a builder's registry) as the active one for the
 // lifetime of the guard, and puts the previous one back afterwards.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sets the process's local time zone (the TZ variable) for the lifetime of the guard and puts the
 // previous one back afterwards. POSIX zone texts ("CET-1CEST,M3.5.0,M10.5.0/3") need no zone
 // database on the machine.

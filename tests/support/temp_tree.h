@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one way a test makes a folder of its own: a fresh folder below the system's temporary
 // folder, filled from (relative path, content) pairs, with more files written or copied in as the
 // test goes, and removed with the object. It holds the small variants of a captured procfs, sysfs

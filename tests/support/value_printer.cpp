@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/value_printer.h"
 
 #include <gtest/gtest.h>

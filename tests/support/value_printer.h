@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a failing assertion shows the library's values: a number with its kind, data as its bytes
 // in hexadecimal, arrays and dictionaries with their members, rather than gtest's dump of the
 // object's bytes. gtest chooses a type's printer where it expands an assertion, so every test

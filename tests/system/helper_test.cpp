@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TVXHelper: raw texts to property values, the dictionary delta, date parsing.
 #include <gtest/gtest.h>
 #include <tarvex/helper.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The property values the registry-backed reports read: texts held in registry data values, the
 // boot ROM's release date and the battery's manufacture date.
 #include "system/registry_access.h"

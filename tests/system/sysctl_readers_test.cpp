@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The typed kernel-value readers over an in-memory table: conversions, widths, and the error
 // object and untouched value of every failure.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `tarvex battery`: the battery's state, capacities, identity and health from the battery
 // report, as text and JSON. A machine without a battery has no report: the command shows why and
 // exits 1.

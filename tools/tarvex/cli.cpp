@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared path of every command: making its reports, and showing them as text or JSON.
 #include "cli.h"
 
@@ -94,8 +95,7 @@ void writeJson(std::ostream& out, std::vector<std::pair<std::string, ReportOutpu
 
 }  // namespace
 
-int showReports(const Command& command, const GlobalOptions& options, std::ostream& standardOutput,
-                std::ostream& err) {
+int showReports(const Command& command, const GlobalOptions& options, std::ostream& standardOutput, std::ostream& err) {
   std::ofstream file;
   const bool toFile = command.outputFile && !command.outputFile->empty();
   if (toFile) file.open(*command.outputFile, std::ios::binary | std::ios::trunc);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every command of the tarvex tool shares: the global options, the report a command makes,
 // and the one way from a command to its output. A command (or the plain overview) names reports;
 // each report is made once and shown as text or, with --json, as a value under its key in one
@@ -130,5 +131,10 @@ Report batterySection();
 Report pciSection();
 Report gpuSection();
 Report macSection();
+
+// The whole tool: parses `argv`, shows the chosen command and answers the exit status. Whatever
+// goes wrong inside ends as a message on standard error, never as an escaping exception; output
+// that could not be written is a failure ("write error").
+int runTool(int argc, char** argv);
 
 }  // namespace tarvex_cli

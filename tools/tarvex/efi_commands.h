@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The subcommands of `tarvex efi`, shared between the file that builds strings and the file that
 // reads them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `tarvex efi decode HEX|FILE|-`: each device's path and properties of a device-properties string,
 // as text, JSON or (--plist) the boot loader's DeviceProperties plist. `tarvex efi path TEXT|HEX`:
 // a device path in the UEFI text form and as the bytes firmware stores. Exit 1 when the string or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device properties in plists, read and written with libplist.
 #include "efi_plist.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device properties as boot loaders keep them in their configuration plist, both ways:
 //   <key>DeviceProperties</key><dict><key>Add</key><dict>
 //     <key>PciRoot(0x0)/Pci(0x2,0x0)</key><dict><key>AAPL,ig-platform-id</key><data>CgBmAQ==</data></dict>

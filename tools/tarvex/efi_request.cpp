@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading and checking the device list of `tarvex efi build`.
 #include "efi_request.h"
 

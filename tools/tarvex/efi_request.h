@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What `tarvex efi build FILE` reads: a JSON list of devices, each named by its vendor and device
 // ID or by its PCI address, with the properties to inject as name, value and width:
 //   [{"vendor": "0x8086", "device": "0x0166",

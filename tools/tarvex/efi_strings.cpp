@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `tarvex efi build FILE`: the device-properties string for the devices and properties listed in
 // a JSON file (see efi_request.h). A device named by its IDs becomes a record holding them; one
 // named by its PCI address is read from the registry entry at that address, so its path is looked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `tarvex gpu`: the graphics adapters found through their framebuffer services, with model,
 // framebuffer name and port count, or Apple silicon's GPU with its core count and display
 // controllers; exits 1 when none was found.

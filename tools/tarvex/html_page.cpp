@@ -140,7 +140,8 @@ struct Plane {
 std::vector<Plane> planesOfThisMachine() {
   std::vector<Plane> planes;
   for (const char* name : {"IOService", "IODeviceTree"})
-    if (auto view = tvx::RegistryView::current(*tvx::registryPlaneNamed(name))) planes.push_back({name, std::move(view)});
+    if (auto view = tvx::RegistryView::current(*tvx::registryPlaneNamed(name)))
+      planes.push_back({name, std::move(view)});
   return planes;
 }
 
@@ -229,8 +230,8 @@ std::vector<PageReport> pageReports(const std::vector<Plane>& planes) {
   std::istringstream treeText(pciTree(devices, true, &paths));
   for (std::string line; std::getline(treeText, line);) tree.lines.emplace_back(line, std::nullopt);
   if (displayIDs.empty()) displayIDs = serviceEntries(planes, "IOAccelerator");
-  auto primary = serviceEntries(planes, "IOEthernetInterface",
-                                [](const Entry& e) { return isTrue(e, "IOPrimaryInterface"); });
+  auto primary =
+      serviceEntries(planes, "IOEthernetInterface", [](const Entry& e) { return isTrue(e, "IOPrimaryInterface"); });
   if (primary.empty()) primary = serviceEntries(planes, "IOEthernetInterface");
   const auto platform = serviceEntries(planes, "IOPlatformExpertDevice");
   return {sectionReport(platformSection(), platform),
@@ -297,14 +298,11 @@ Command addHtmlCommand(CLI::App& app) {
   CLI::App* html = app.add_subcommand(
       "html", "The registry's planes and the reports as one HTML page that makes no request, to open in a browser");
   auto output = std::make_shared<std::string>();
-  html->add_option("-o,--output", *output, "Write the page to this file instead of standard output")
-      ->type_name("FILE");
-  Command command{html,
-                  {{"html",
-                    [] {
-                      return viewedReport([](JsonStream& json) { writeData(json); },
-                                          [](std::ostream& text) { writePage(text); });
-                    }}}};
+  html->add_option("-o,--output", *output, "Write the page to this file instead of standard output")->type_name("FILE");
+  Command command{html, {{"html", [] {
+                            return viewedReport([](JsonStream& json) { writeData(json); },
+                                                [](std::ostream& text) { writePage(text); });
+                          }}}};
   command.outputFile = output;
   return command;
 }

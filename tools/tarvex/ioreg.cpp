@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `tarvex ioreg [--plane IOService|IODeviceTree]`: the registry tree in the text of `ioreg -l`,
 // which `--snapshot` reads back, or as JSON. Exits 1 when the machine has no registry to show.
 // The JSON lists the entries flat with their parent's ID, so that no depth of tree makes a deep

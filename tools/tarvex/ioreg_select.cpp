@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The selected registry: which entries show, with which properties, drawn as ioreg draws them or
 // written as the plist of `ioreg -a`.
 #include "ioreg_select.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The selectors of `tarvex ioreg`, as ioreg has them: -c CLASS (entries of that class or a
 // subclass), -n NAME, -k KEY (entries that have that property), -r (the subtrees rooted at the
 // matching entries instead of the whole tree), -d DEPTH (levels shown, the first entry shown

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The JSON stream: containers opened and closed by hand, whole values through nlohmann::json.
 #include "json_stream.h"
 

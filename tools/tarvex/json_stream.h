@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A JSON document written as it is made, a value at a time, in the very text that nlohmann::json
 // gives for the whole document with an indent of two (jsonText): a report as large as a registry
 // tree of many entries can then go to the output without ever being one value in memory. A stream

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line filter: the line being written is held until its line feed, then filtered and passed on.
 #include "line_filter.h"
 

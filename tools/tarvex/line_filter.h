@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An output stream that passes its text on a line at a time, each line through a filter: what a
 // report writes as it goes is escaped and masked as its whole text would be, for the control-byte
 // escaping and the masks never reach past a line feed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What machine this is: `tarvex machine` (model identifier, family, version numbers and byte
 // order), `tarvex platform` (model, serial number, boot ROM and SMC of the platform report) and
 // `tarvex mac` (the primary Ethernet interface's hardware address), as text and JSON.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding the machine's identities and masking them.
 #include "mask.h"
 

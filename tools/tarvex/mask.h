@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // --mask: the machine's serial numbers, UUIDs and MAC addresses hidden in whatever the tool prints,
 // as `inxi -z` and `lshw -sanitize` do, for people who paste the output into bug reports. The
 // values are found once (the platform and battery reports, the primary MAC address, the

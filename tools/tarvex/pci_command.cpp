@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `tarvex pci`: every PCI device, one line each as `lspci -nn` prints it, named from the pci.ids
 // database (a snapshot's own, beside the program, in its ../share/tarvex, or the system's; -i
 // names another). -s and -d select devices as lspci's do, -n shows numbers only, -v adds each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lspci forms of the PCI listing: selectors, the one-line description, the -v details and the
 // -t tree. The lines follow the ones lspci prints, so that people (and their scripts) who know
 // lspci read them as they are used to.

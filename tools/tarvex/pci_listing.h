@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PCI listing as lspci users read it: the selectors of -s and -d, the one-line description
 // with names, numbers or both (-n, -nn), the lines -v adds, and the tree of -t. The registry
 // gives no PCI domain, so every device is in domain 0000.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `tarvex cpu` and `tarvex ram`: the processor and the memory of this machine, or of the
 // snapshot's Mac, from its named kernel values and memory statistics. The JSON is keyed by the
 // reports' property names; a figure that cannot be read is "-" in the text and null in JSON, with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // JSON and text forms of the library's values and error objects.
 #include "value_format.h"
 

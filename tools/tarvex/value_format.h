@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the tool shows the library's values: as JSON values (absent = null; dates ISO 8601 in local
 // time with their offset; data as hexadecimal digits), as short texts for people (units, sizes in
 // GiB or MiB, "-" for what is absent), and error objects both ways: one readable line ("Component

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Batteries as a Mac's "AppleSmartBattery" power-source services, read from
 // sys/class/power_supply, their readings turned into a Mac's units. Peripheral batteries (a
 // mouse's, reported with scope Device) are not the machine's battery and are left out.

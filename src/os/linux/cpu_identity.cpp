@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a processor is, as proc/cpuinfo tells it on each architecture: the vendor and brand texts,
 // the clock cpuinfo states, the Mach CPU type a Mac would report for that architecture, and the
 // names of ARM cores, which cpuinfo gives as numbers only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The processor topology below sys/devices/system/cpu: which CPUs are online, how they group into
 // packages and cores, the unified caches, the nominal clock (from cpufreq, the brand text or
 // cpuinfo), and the performance levels of a hybrid processor.
@@ -6,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -61,13 +63,13 @@ std::optional<int64_t> groupsByLists(const SysfsTree& tree, const std::vector<un
   int64_t groups = 0;
   while (!pending.empty()) {
     const unsigned cpu = *pending.begin();
-    std::optional<std::vector<unsigned>> members;
+    std::optional<CpuList> members;
     for (std::string_view attribute : listAttributes) {
       auto text = tree.read(cpuPath(cpu, attribute));
       if (text && (members = parseCpuList(*text))) break;
     }
-    if (!members || std::find(members->begin(), members->end(), cpu) == members->end()) return std::nullopt;
-    for (unsigned member : *members) pending.erase(member);
+    if (!members || !members->contains(cpu)) return std::nullopt;
+    for (auto [first, last] : members->ranges()) pending.erase(pending.lower_bound(first), pending.upper_bound(last));
     ++groups;
   }
   return groups;
@@ -158,20 +160,46 @@ std::optional<unsigned> firstOnlineCpu(const SysfsTree& tree) {
 
 }  // namespace
 
-std::optional<std::vector<unsigned>> parseCpuList(std::string_view text) {
+CpuList::CpuList(std::vector<Range> ranges) {
+  std::sort(ranges.begin(), ranges.end());
+  for (const Range& range : ranges) {
+    if (!ranges_.empty() && range.first <= ranges_.back().second + 1)
+      ranges_.back().second = std::max(ranges_.back().second, range.second);
+    else
+      ranges_.push_back(range);
+  }
+}
+
+bool CpuList::contains(unsigned cpu) const {
+  auto after = std::upper_bound(ranges_.begin(), ranges_.end(), cpu,
+                                [](unsigned c, const Range& range) { return c < range.first; });
+  return after != ranges_.begin() && cpu <= std::prev(after)->second;
+}
+
+size_t CpuList::count() const {
+  size_t cpus = 0;
+  for (auto [first, last] : ranges_) cpus += size_t{last} - first + 1;
+  return cpus;
+}
+
+std::vector<unsigned> CpuList::among(const std::vector<unsigned>& cpus) const {
+  std::vector<unsigned> named;
+  std::copy_if(cpus.begin(), cpus.end(), std::back_inserter(named), [this](unsigned cpu) { return contains(cpu); });
+  return named;
+}
+
+std::optional<CpuList> parseCpuList(std::string_view text) {
   text = tvx::trimEnd(text, "\n ");
-  std::vector<unsigned> cpus;
-  if (text.empty()) return cpus;
+  std::vector<CpuList::Range> ranges;
+  if (text.empty()) return CpuList(std::move(ranges));
   for (std::string_view item : tvx::split(text, ",")) {
     const size_t dash = item.find('-');
     auto first = parseNumber(item.substr(0, dash));
     auto last = dash == std::string_view::npos ? first : parseNumber(item.substr(dash + 1));
     if (!first || !last || *last < *first) return std::nullopt;
-    for (unsigned cpu = *first; cpu <= *last; ++cpu) cpus.push_back(cpu);
+    ranges.emplace_back(*first, *last);
   }
-  std::sort(cpus.begin(), cpus.end());
-  cpus.erase(std::unique(cpus.begin(), cpus.end()), cpus.end());
-  return cpus;
+  return CpuList(std::move(ranges));
 }
 
 // Documentation/ABI/testing/sysfs-devices-system-cpu: "online" lists the CPUs that are online and
@@ -180,28 +208,27 @@ std::optional<std::vector<unsigned>> parseCpuList(std::string_view text) {
 // cannot, and has no such file). A capture or an old kernel may lack the lists, and then the cpuN
 // folders themselves tell the CPUs.
 std::optional<std::vector<unsigned>> onlineCpus(const SysfsTree& tree) {
-  if (auto text = tree.read(std::string(kCpuFolder) + "online")) return parseCpuList(*text);
   auto cpuFolder = tree.resolve(kCpuFolder);
   if (!cpuFolder) return std::nullopt;
-  std::optional<std::vector<unsigned>> candidates;
+  std::vector<unsigned> folders;
+  for (const std::string& name : tree.list(*cpuFolder))
+    if (auto cpu = name.starts_with("cpu") ? parseNumber(std::string_view(name).substr(3)) : std::nullopt)
+      if (tree.resolveBelow(*cpuFolder, name)) folders.push_back(*cpu);
+  std::sort(folders.begin(), folders.end());
+  if (auto text = tree.readAttribute(*cpuFolder, "online")) {
+    auto listed = parseCpuList(*text);
+    if (!listed) return std::nullopt;
+    return listed->among(folders);
+  }
+  std::optional<CpuList> candidates;
   for (std::string_view list : {"present", "possible"})
     if (auto text = tree.readAttribute(*cpuFolder, list); text && (candidates = parseCpuList(*text))) break;
-  if (!candidates) {
-    candidates.emplace();
-    for (const std::string& name : tree.list(*cpuFolder))
-      if (auto cpu = name.starts_with("cpu") ? parseNumber(std::string_view(name).substr(3)) : std::nullopt)
-        candidates->push_back(*cpu);
-    std::sort(candidates->begin(), candidates->end());
-  }
   // "possible" names CPUs that were never plugged in: only those with a folder count, and of
   // those only the ones not taken offline.
   std::vector<unsigned> online;
-  for (unsigned cpu : *candidates) {
-    const std::string folder = "cpu" + std::to_string(cpu);
-    if (!tree.resolveBelow(*cpuFolder, folder)) continue;
-    if (attributeText(tree.readBelow(*cpuFolder, folder + "/online")) == "0") continue;
-    online.push_back(cpu);
-  }
+  for (unsigned cpu : candidates ? candidates->among(folders) : folders)
+    if (attributeText(tree.readBelow(*cpuFolder, "cpu" + std::to_string(cpu) + "/online")) != "0")
+      online.push_back(cpu);
   if (online.empty()) return std::nullopt;
   return online;
 }
@@ -291,8 +318,7 @@ std::optional<std::vector<unsigned>> onlineMembers(const SysfsTree& tree, std::s
   auto text = tree.read(listPath);
   auto listed = text ? parseCpuList(*text) : std::nullopt;
   if (!listed) return std::nullopt;
-  std::vector<unsigned> members;
-  std::set_intersection(listed->begin(), listed->end(), online.begin(), online.end(), std::back_inserter(members));
+  std::vector<unsigned> members = listed->among(online);
   if (members.empty()) return std::nullopt;
   return members;
 }

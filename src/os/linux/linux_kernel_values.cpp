@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The names the live machine answers, each computed when it is asked for: memory size, byte
 // order, model, processor topology, caches, clock, CPU type, vendor and brand, page size.
 #include "os/linux/linux_kernel_values.h"
@@ -85,7 +86,7 @@ std::optional<NodeMemory> numaNodeMemory(const SysfsTree& tree) {
   const auto withCpus = nodeList("has_cpu"), withNormalMemory = nodeList("has_normal_memory");
   auto holdsRam = [&](unsigned node) {
     if (!withCpus || !withNormalMemory) return true;
-    return std::ranges::binary_search(*withCpus, node) || std::ranges::binary_search(*withNormalMemory, node);
+    return withCpus->contains(node) || withNormalMemory->contains(node);
   };
   NodeMemory memory;
   bool any = false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Named kernel values and virtual-memory statistics of the live Linux machine, and the procfs and
 // CPU-topology readers behind them. Every value is read below a root folder each time it is
 // asked for; a name the machine cannot answer behaves as an unknown name.
@@ -87,10 +88,29 @@ struct ArmCoreNames {
 
 // The processor figures of sysfs. Each is absent when the tree does not tell it.
 
-// The CPU list format of sysfs ("0-3,8,10-11"): the CPU numbers in ascending order; absent when
-// the text is not a list.
-[[nodiscard]] std::optional<std::vector<unsigned>> parseCpuList(std::string_view text);
+// A list in the CPU list format of sysfs ("0-3,8,10-11"), kept as its ranges, in order and merged
+// where they meet, so that what it costs follows the length of its text and not the count of CPUs
+// it names ("0-65535" thousands of times over is one range).
+class CpuList {
+ public:
+  using Range = std::pair<unsigned, unsigned>;  // first and last CPU
 
+  explicit CpuList(std::vector<Range> ranges);
+  [[nodiscard]] bool contains(unsigned cpu) const;
+  // How many CPUs the list names.
+  [[nodiscard]] size_t count() const;
+  // The CPUs of an ascending list that this list names, in that order.
+  [[nodiscard]] std::vector<unsigned> among(const std::vector<unsigned>& cpus) const;
+  [[nodiscard]] const std::vector<Range>& ranges() const { return ranges_; }
+
+ private:
+  std::vector<Range> ranges_;
+};
+// Absent when the text is not such a list.
+[[nodiscard]] std::optional<CpuList> parseCpuList(std::string_view text);
+
+// The online CPUs, ascending: those the lists name that have a cpuN folder, so that a list
+// naming more CPUs than the tree holds counts only those it holds.
 [[nodiscard]] std::optional<std::vector<unsigned>> onlineCpus(const SysfsTree& tree);
 // The packages of the online CPUs: from the CPU lists sysfs keeps per package, else as the
 // distinct physical package ids.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Building the Linux machine's registry, and the top of it: the platform expert and the boot ROM,
 // from the firmware's identity (DMI tables in sys/class/dmi/id, or the flattened device tree in
 // proc/device-tree, each also where a capture keeps it without the link), which the kernel value hw.model reads as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live Linux machine as a device registry, built from sysfs below a root folder, and the
 // pieces it is built from: the firmware's identity (which the kernel values read as well), the
 // PCI tree, network interfaces, batteries and framebuffers.

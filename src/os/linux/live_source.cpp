@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live Linux machine as a source: every provider reads procfs/sysfs below one root folder,
 // "/" or a saved machine's tree (useLinuxRoot). Making it reads nothing; each provider reads when
 // it is asked. The user defaults hold the languages of the process's locale environment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live Linux machine as a source (makeLiveSource, declared in os/source.h) and the user's
 // preferred languages it answers, from the locale environment: LANGUAGE (a colon-separated list)
 // when set, else the first set one of LC_ALL, LC_MESSAGES and LANG. Locale names become language

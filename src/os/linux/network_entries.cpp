@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Network interfaces as a Mac's registry has them, and the routing tables that say which one is
 // primary. The controller entry carries "IOMACAddress" (six bytes of data) and the interface entry
 // "BSD Name" and "IOPrimaryInterface": true on the interface of the default route, or on the first

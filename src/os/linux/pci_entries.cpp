@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PCI tree laid out as a Mac's registry has it, and the display connectors that hang under
 // its GPUs.
 //
@@ -189,7 +190,14 @@ void addFunction(BuildContext& context, const PCIAddress& address, const std::st
 
   if (!isBridge) return;
   EntryRef bridge = context.builder.add(entry, "IOPCI2PCIBridge", "IOPP");
-  for (const auto& [childAddress, childDir] : below) addFunction(context, childAddress, childDir, bridge);
+  // A function belongs to the one bridge whose bus range holds its bus. A capture may keep a
+  // copy of a function's folder below other bridges too (one server's keeps a card below three):
+  // where the bridge states its range, a folder outside it is no function of this bridge.
+  auto outsideRange = [&](const PCIAddress& child) {
+    return secondary && subordinate && (child.bus < *secondary || child.bus > *subordinate);
+  };
+  for (const auto& [childAddress, childDir] : below)
+    if (!outsideRange(childAddress)) addFunction(context, childAddress, childDir, bridge);
 }
 
 // The bridge's ACPI object shows its _HID and _UID as "hid" and "uid" (drivers/acpi/device_sysfs.c).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The procfs text files the Linux source reads, proc/cpuinfo and proc/meminfo, both made of
 // "name : value" lines: reading cpuinfo (what its lines mean on each architecture is
 // cpu_identity.cpp's subject), parsing meminfo and the page counters made from it.

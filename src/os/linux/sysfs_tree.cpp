@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Root-scoped path resolution and file reading for every Linux reader, and the typed readers of
 // one-value files.
 #include "os/linux/sysfs_tree.h"

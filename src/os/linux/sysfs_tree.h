@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one way the Linux source reads a file: a read-only view of a machine's procfs and sysfs
 // below one root folder ("/" on the live machine, a captured or hand-made tree in tests). The
 // kernel-value, VM-statistics and registry readers all go through it, under the same rules:

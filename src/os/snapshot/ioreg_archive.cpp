@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // From the registry explorer's archive to a registry: each plane is walked from Root through the
 // entries' children in that plane, without recursion, making each entry the first time it is met
 // and placing it in the plane (or below one more parent) when it is met again. The walk keeps the
@@ -110,6 +111,7 @@ class ArchiveInstaller {
     if (!list.ok()) return std::move(list).refusal();
     auto classes = archive_.items(*list);
     if (!classes.ok()) return std::move(classes).refusal();
+    if (classes->size() > kClassChainLimit) return classChainTooLong(entry);
     std::vector<std::string> chain;
     for (const Node& c : *classes) {
       auto name = archive_.text(c);
@@ -120,6 +122,11 @@ class ArchiveInstaller {
     return chain;
   }
 
+  static Refusal classChainTooLong(const Node& entry) {
+    return KeyedArchive::refuse(entry, "a class chain of more than " + std::to_string(kClassChainLimit) +
+                                           " classes (the " + std::string(kClassChainLimitName) + ")");
+  }
+
   Result<Dictionary> properties(const Node& entry) const {
     auto blob = archive_.member(entry, "properties");
     if (!blob.ok()) return std::move(blob).refusal();
@@ -127,7 +134,7 @@ class ArchiveInstaller {
     auto bytes = archive_.bytes(**blob);
     if (!bytes.ok()) return std::move(bytes).refusal();
     if (bytes->empty()) return Dictionary();
-    auto plist = readPlist(*bytes);
+    auto plist = archive_.plist(*bytes);
     if (!plist.ok()) return KeyedArchive::refuse(entry, "its properties: " + plist.refusal().describe());
     std::optional<Value> value;
     if (plist_get_node_type(plist->get()) == PLIST_DICT) value = plistValue(plist->get());
@@ -140,7 +147,8 @@ class ArchiveInstaller {
   Result<std::string> learnClasses(const Node& entry) {
     auto chain = classChain(entry);
     if (!chain.ok()) return std::move(chain).refusal();
-    for (size_t i = 0; i + 1 < chain->size(); ++i) builder_.addClass((*chain)[i], (*chain)[i + 1]);
+    for (size_t i = 0; i + 1 < chain->size(); ++i)
+      if (!builder_.addClass((*chain)[i], (*chain)[i + 1])) return classChainTooLong(entry);
     return std::move(chain->front());
   }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files Apple's registry explorer app saves (".ioreg"): a keyed archive (keyed_archive.h)
 // whose root object, the app's data store, lists every registry entry it read under
 // "registryEntries" and the planes under "registryPlanes". Each entry is an object with

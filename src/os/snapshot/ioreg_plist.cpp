@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading `ioreg -a` output with libplist, then turning its nodes into entries and values.
 //
 // Before libplist sees the bytes they are checked here, without recursion: libplist follows
@@ -32,9 +33,6 @@ namespace {
 // Deep enough for a registry dump (each level of entries adds two: its children array and the
 // child's dictionary) and far below what recursion can bear.
 constexpr size_t kMaxPlistNesting = 1024;
-// How many times its own size a binary plist may take once libplist has copied out its shared
-// objects.
-constexpr uint64_t kMaxPlistExpansion = 8;
 
 Refusal at(size_t offset, std::string what) { return Refusal::atOffset(offset, std::move(what)); }
 
@@ -158,8 +156,9 @@ uint64_t bigEndian(std::string_view bytes, size_t offset, size_t width) {
   return v;
 }
 
-// Accepts the binary plist, or refuses it at the byte offset that cannot be handed on.
-Result<void> checkBinaryPlistNesting(std::string_view b) {
+// Accepts the binary plist, or refuses it at the byte offset that cannot be handed on; what its
+// copies of shared objects cost is taken from the budget.
+Result<void> checkBinaryPlistNesting(std::string_view b, uint64_t& budget) {
   constexpr size_t kHeader = 8, kTrailer = 32;
   if (b.size() < kHeader + kTrailer) return at(b.size(), "truncated binary plist");
   size_t trailer = b.size() - kTrailer;
@@ -273,7 +272,7 @@ Result<void> checkBinaryPlistNesting(std::string_view b) {
   // libplist makes a copy of a shared object for every reference to it, so objects that refer to
   // one object many times over, level upon level, would grow without bound: a file may expand to
   // a few times its size (a keyed archive's shared keys and class names take about its size again).
-  const uint64_t expansionLimit = kMaxPlistExpansion * b.size() + (uint64_t{1} << 20);
+  const uint64_t expansionLimit = budget;
   struct Frame {
     uint64_t index;
     size_t first;
@@ -287,8 +286,8 @@ Result<void> checkBinaryPlistNesting(std::string_view b) {
   auto grow = [&](Frame& f, uint64_t by) -> Result<void> {
     f.expanded += std::min(by, expansionLimit);
     if (f.expanded > expansionLimit)
-      return at(f.first,
-                "shared objects expand to more than " + std::to_string(kMaxPlistExpansion) + " times the file's size");
+      return at(f.first, "shared objects expand to more than " + std::to_string(kMaxPlistExpansion) +
+                             " times the file's size (the " + std::string(kPlistExpansionBudgetName) + ")");
     return {};
   };
   std::vector<Frame> path;
@@ -329,6 +328,7 @@ Result<void> checkBinaryPlistNesting(std::string_view b) {
     }
     if (auto e = enter(child); !e.ok()) return e;
   }
+  budget -= expanded[static_cast<size_t>(top)];
   return {};
 }
 
@@ -376,6 +376,20 @@ std::optional<std::string> stringOf(plist_t node) {
 
 }  // namespace
 
+std::vector<plist_t> plistArrayItems(plist_t array) {
+  std::vector<plist_t> nodes;
+  nodes.reserve(plist_array_get_size(array));
+  plist_array_iter iter = nullptr;
+  plist_array_new_iter(array, &iter);
+  for (plist_t item = nullptr;;) {
+    plist_array_next_item(array, iter, &item);
+    if (!item) break;
+    nodes.push_back(item);
+  }
+  std::free(iter);
+  return nodes;
+}
+
 std::optional<Value> plistValue(plist_t node, size_t depth) {
   if (depth >= kMaxValueNesting) return std::nullopt;
   switch (plist_get_node_type(node)) {
@@ -413,10 +427,10 @@ std::optional<Value> plistValue(plist_t node, size_t depth) {
     }
     case PLIST_ARRAY: {
       Array items;
-      uint32_t n = plist_array_get_size(node);
-      items.reserve(n);
-      for (uint32_t i = 0; i < n; ++i) {
-        auto item = plistValue(plist_array_get_item(node, i), depth + 1);
+      const std::vector<plist_t> nodes = plistArrayItems(node);
+      items.reserve(nodes.size());
+      for (plist_t itemNode : nodes) {
+        auto item = plistValue(itemNode, depth + 1);
         if (!item) return std::nullopt;
         items.push_back(std::move(*item));
       }
@@ -483,8 +497,8 @@ class PlistTreeReader {
     };
     std::vector<Pending> stack;
     if (plist_get_node_type(top) == PLIST_ARRAY) {
-      for (uint32_t i = plist_array_get_size(top); i-- > 0;)
-        stack.push_back({plist_array_get_item(top, i), std::nullopt});
+      const std::vector<plist_t> tops = plistArrayItems(top);
+      for (auto it = tops.rbegin(); it != tops.rend(); ++it) stack.push_back({*it, std::nullopt});
     } else {
       stack.push_back({top, std::nullopt});
     }
@@ -504,7 +518,8 @@ class PlistTreeReader {
       if (plist_t kids = plist_dict_get_item(node, "IORegistryEntryChildren")) {
         if (plist_get_node_type(kids) != PLIST_ARRAY)
           return Refusal{where + ": IORegistryEntryChildren is not an array"};
-        for (uint32_t i = plist_array_get_size(kids); i-- > 0;) stack.push_back({plist_array_get_item(kids, i), index});
+        const std::vector<plist_t> children = plistArrayItems(kids);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, index});
       }
     }
     return std::move(tree_);
@@ -516,11 +531,13 @@ class PlistTreeReader {
 
 }  // namespace
 
-Result<PlistPtr> readPlist(std::string_view bytes) {
+Result<PlistPtr> readPlist(std::string_view bytes, uint64_t* budget) {
   if (bytes.size() > std::numeric_limits<uint32_t>::max()) return Refusal{"too large for a property list"};
   auto length = static_cast<uint32_t>(bytes.size());
   bool binary = plist_is_binary(bytes.data(), length) != 0;
-  if (auto checked = binary ? checkBinaryPlistNesting(bytes) : checkXmlPlistNesting(bytes); !checked.ok())
+  uint64_t own = plistExpansionBudget(bytes.size());
+  if (auto checked = binary ? checkBinaryPlistNesting(bytes, budget ? *budget : own) : checkXmlPlistNesting(bytes);
+      !checked.ok())
     return std::move(checked).refusal();
 
   plist_t raw = nullptr;

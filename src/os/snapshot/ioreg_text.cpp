@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the `ioreg -l` tree text line by line. The drawing characters ("|", spaces) before a
 // line's content carry no information beyond the column of "+-o", which is twice the depth.
 //
@@ -274,7 +275,7 @@ class TextLoader {
                                                         {},
                                                         {}});
     if (!printedBefore.ok()) {
-      failure_ = std::move(printedBefore).refusal();
+      failure_ = std::move(printedBefore).refusal().onLine(firstLine_);
       return {};
     }
     depth_ = depth + 1;

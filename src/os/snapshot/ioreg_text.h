@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the tree text of `ioreg -l` (and `-lw0`, `-i`, `-r`, and output clipped at a terminal's
 // width): `+-o Name@location  <class X, id 0x...>` lines whose column gives the depth, each
 // followed by its `"key" = value` lines in braces, the values in ioreg's own grammar: "strings"

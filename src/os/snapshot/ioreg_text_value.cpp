@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The value grammar of `ioreg -l`. ioreg escapes nothing inside quotes, so a closing quote is
 // recognised by what follows it: a delimiter of the enclosing value, or the end of the text for a
 // value that is all that is left on its line. A string may run over several lines (a Wi-Fi

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ioreg text writer. Data that is a run of printable texts, each ended by a zero byte, is
 // written as <"a","b"> like ioreg does; other data as hex. Values a registry dump never holds
 // (dates, library objects) are written as strings, as no text form of ioreg carries them. The

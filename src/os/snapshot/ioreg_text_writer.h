@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing a registry plane in the tree text of `ioreg -l`, the form the text reader (ioreg_text.h) reads back.
 #pragma once
 

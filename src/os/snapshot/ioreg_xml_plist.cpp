@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Splitting an `ioreg -a` XML plist into entries. The tags are followed as libplist follows them,
 // for the plain form only: <name>, </name> and <name/> without attributes or spaces, texts without
 // markup, whitespace and comments between elements. Inside an entry's dictionary every key is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the XML plist of `ioreg -a` one entry at a time. libplist's nodes for a whole dump of
 // many small entries take several times the file, so the dump is split here instead: each entry's
 // own keys and values (all but its IORegistryEntryChildren) are handed to libplist as a document

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a snapshot folder's kernel dumps: the `sysctl -a` text, the `vm_stat` text in its plain
 // and its periodic form, and the two put into the source's providers, their page sizes reconciled
 // and the model the listing leaves out taken from the registry.

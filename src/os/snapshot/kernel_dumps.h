@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kernel side of a snapshot folder: sysctl.txt (the text of `sysctl -a`) fills the named
 // kernel values, vm_stat.txt (the text of `vm_stat`) the virtual-memory statistics. The two text
 // readers are declared here as well, for their tests, fuzzers and benchmarks.

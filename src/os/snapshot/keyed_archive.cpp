@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyed archive's frame and the few shapes of objects a reader needs: texts, bytes, flags,
 // arrays and dictionaries of references. libplist decodes the property list (after the checks of
 // readPlist); references are checked here, each time one is followed.
@@ -10,7 +11,6 @@ namespace tvx::os::snapshot {
 
 namespace {
 
-constexpr uint64_t kBudgetSlack = uint64_t{1} << 20;
 // What one collection member costs from the budget: the node a caller keeps for it.
 constexpr uint64_t kMemberCost = sizeof(KeyedArchive::Node);
 
@@ -39,21 +39,6 @@ std::optional<std::string_view> stringView(plist_t node) {
   return std::string_view(s ? s : "", s ? static_cast<size_t>(length) : 0);
 }
 
-// The items of a libplist array, in order (libplist's indexed access walks the list each time).
-std::vector<plist_t> arrayNodes(plist_t array) {
-  std::vector<plist_t> nodes;
-  nodes.reserve(plist_array_get_size(array));
-  plist_array_iter iter = nullptr;
-  plist_array_new_iter(array, &iter);
-  for (plist_t item = nullptr;;) {
-    plist_array_next_item(array, iter, &item);
-    if (!item) break;
-    nodes.push_back(item);
-  }
-  std::free(iter);
-  return nodes;
-}
-
 }  // namespace
 
 Refusal KeyedArchive::refuse(const Node& at, const std::string& what) {
@@ -61,7 +46,8 @@ Refusal KeyedArchive::refuse(const Node& at, const std::string& what) {
 }
 
 Result<KeyedArchive> KeyedArchive::read(std::string_view bytes) {
-  auto root = readPlist(bytes);
+  uint64_t budget = plistExpansionBudget(bytes.size());
+  auto root = readPlist(bytes, &budget);
   if (!root.ok()) return std::move(root).refusal();
   plist_t top = root->get();
   if (plist_get_node_type(top) != PLIST_DICT) return Refusal{"not a keyed archive: its top is not a dictionary"};
@@ -73,18 +59,19 @@ Result<KeyedArchive> KeyedArchive::read(std::string_view bytes) {
   if (!tops || plist_get_node_type(tops) != PLIST_DICT) return Refusal{"keyed archive without a $top dictionary"};
 
   KeyedArchive archive;
-  archive.objects_ = arrayNodes(objects);
+  archive.objects_ = plistArrayItems(objects);
   if (archive.objects_.empty() || stringView(archive.objects_[0]) != "$null")
     return Refusal{"object 0: not \"$null\", as a keyed archive's first object is"};
-  archive.budget_ = kExpansionLimit * bytes.size() + kBudgetSlack;
+  archive.budget_ = budget;
   archive.root_ = std::move(*root);
   return archive;
 }
 
 Result<void> KeyedArchive::spend(const Node& at, uint64_t bytes) const {
   if (bytes > budget_)
-    return refuse(at, "the archive expands to more than " + std::to_string(kExpansionLimit) +
-                          " times its size (objects that refer to one another over and over)");
+    return refuse(at, "the archive expands to more than " + std::to_string(kMaxPlistExpansion) +
+                          " times its size (objects that refer to one another over and over: the " +
+                          std::string(kPlistExpansionBudgetName) + ")");
   budget_ -= bytes;
   return {};
 }
@@ -131,14 +118,17 @@ Result<bool> KeyedArchive::isKindOf(const Node& object, std::string_view classNa
   if (!classRef) return false;
   auto description = follow(object, classRef);
   if (!description.ok()) return std::move(description).refusal();
+  auto known = kinds_.find(std::pair(description->object, std::string(className)));
+  if (known != kinds_.end()) return known->second;
   plist_t classes = plist_get_node_type(description->plist) == PLIST_DICT
                         ? plist_dict_get_item(description->plist, "$classes")
                         : nullptr;
   if (!classes || plist_get_node_type(classes) != PLIST_ARRAY)
     return refuse(*description, "a class description without its $classes");
-  for (plist_t name : arrayNodes(classes))
-    if (stringView(name) == className) return true;
-  return false;
+  bool kind = false;
+  for (plist_t name : plistArrayItems(classes)) kind = kind || stringView(name) == className;
+  kinds_.emplace(std::pair(description->object, std::string(className)), kind);
+  return kind;
 }
 
 Result<std::string> KeyedArchive::text(const Node& node) const {
@@ -168,6 +158,8 @@ Result<std::string> KeyedArchive::bytes(const Node& node) const {
   return std::string(p ? p : "", static_cast<size_t>(length));
 }
 
+Result<PlistPtr> KeyedArchive::plist(std::string_view bytes) const { return readPlist(bytes, &budget_); }
+
 Result<bool> KeyedArchive::flag(const Node& object, std::string_view key) const {
   auto value = member(object, key);
   if (!value.ok()) return std::move(value).refusal();
@@ -183,7 +175,7 @@ Result<std::vector<KeyedArchive::Node>> KeyedArchive::references(const Node& obj
   plist_t list = plist_dict_get_item(object.plist, key);
   if (!list || plist_get_node_type(list) != PLIST_ARRAY)
     return refuse(object, std::string("a collection without its ") + key);
-  std::vector<plist_t> values = arrayNodes(list);
+  std::vector<plist_t> values = plistArrayItems(list);
   if (auto paid = spend(object, values.size() * kMemberCost); !paid.ok()) return std::move(paid).refusal();
   std::vector<Node> nodes;
   nodes.reserve(values.size());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a keyed archive, the property list that Foundation's keyed archiver writes: a dictionary
 // with "$archiver" = "NSKeyedArchiver", "$top" naming the archived roots and "$objects", an array
 // that holds every archived object once. Values refer to objects by UID, an index into "$objects";
@@ -7,12 +8,15 @@
 //
 // The reader never follows references further than one step per call, so reference loops in a
 // crafted archive cannot make it loop; the caller that walks a graph of objects checks that graph.
-// What it copies out (texts, bytes, collection members) is counted against a budget of a few times
-// the archive's size, so objects that refer to one another many times cannot expand it without
-// bound. Every refusal names the object number, or the byte offset where the plist is unreadable.
+// What it copies out (texts, bytes, collection members, the plists it holds as bytes) is counted
+// against one budget of a few times the archive's size, the budget that libplist's copies of the
+// archive's own shared objects draw on first, so objects that refer to one another many times
+// cannot expand it without bound. Every refusal names the object number, or the byte offset where
+// the plist is unreadable.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,9 +39,6 @@ class KeyedArchive {
     ObjectIndex object = 0;
   };
 
-  // How many times the archive's size may be copied out of it, as texts, bytes and members.
-  static constexpr uint64_t kExpansionLimit = 8;
-
   // The archive in the bytes (binary or XML plist), once its frame is sound: "$archiver",
   // "$objects" with "$null" first, "$top" a dictionary of references.
   [[nodiscard]] static Result<KeyedArchive> read(std::string_view bytes);
@@ -58,6 +59,9 @@ class KeyedArchive {
   [[nodiscard]] Result<std::string> bytes(const Node& node) const;
   // A boolean held inline; false when the object lacks the key.
   [[nodiscard]] Result<bool> flag(const Node& object, std::string_view key) const;
+  // A property list held as bytes (an entry's properties), read with its shared objects' copies
+  // drawn from the archive's budget; a refusal gives the offset in those bytes.
+  [[nodiscard]] Result<PlistPtr> plist(std::string_view bytes) const;
   // The members of an archived NSArray, NSSet or NSOrderedSet, in order, each followed to its object.
   [[nodiscard]] Result<std::vector<Node>> items(const Node& node) const;
   // The keys and values of an archived NSDictionary, in order, each followed to its object.
@@ -80,6 +84,9 @@ class KeyedArchive {
   PlistPtr root_;
   std::vector<plist_t> objects_;
   mutable uint64_t budget_ = 0;
+  // What isKindOf found, per class description and class: a description shared by every object
+  // of its class has its "$classes" read once per class asked, however long it is.
+  mutable std::map<std::pair<ObjectIndex, std::string>, bool> kinds_;
 };
 
 }  // namespace tvx::os::snapshot

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading the registry dumps of a snapshot folder into one registry. The installer walks a dumped
 // tree without recursion (dumps can be deep) and makes or re-uses one registry entry per dumped
 // entry. The plist form is preferred when a folder has both, as it keeps the integer kinds that
@@ -68,7 +69,10 @@ void mergeClassChains(ParsedTree& tree, const ParsedTree& chains) {
 Result<RegistryBuilder::EntryRef> PlaneInstaller::install(RegistryBuilder::EntryRef parent, ParsedEntry& e) {
   // Each class with its superclass, from the entry's own class up.
   const auto names = tvx::split(e.classChain, ":");
-  for (size_t i = names.size(); i-- > 1;) builder_.addClass(std::string(names[i]), std::string(names[i - 1]));
+  for (size_t i = names.size(); i-- > 1;)
+    if (!builder_.addClass(std::string(names[i]), std::string(names[i - 1])))
+      return Refusal{describe(e) + ": its class " + std::string(names[i]) + " in a chain of more than " +
+                     std::to_string(kClassChainLimit) + " classes (the " + std::string(kClassChainLimitName) + ")"};
   try {
     std::optional<RegistryBuilder::EntryRef> existing;
     if (isDumpRoot(e) && parent == builder_.root()) {

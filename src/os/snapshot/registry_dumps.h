@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry of a snapshot folder: its one registry explorer file (any name ending in ".ioreg",
 // ioreg_archive.h) for both planes; else ioreg.plist or ioreg.txt for the IOService plane,
 // devicetree.plist or devicetree.txt for the IODeviceTree plane. A dump is first read into a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading a snapshot folder: each file present fills one provider. The languages file has a
 // small reader of its own for the one old-style property-list shape it holds, an array of
 // strings; anything else is refused with the line where reading stopped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A saved snapshot folder of a real Mac as a source, and the rules its files are read by: each
 // file whole, a registry dump with a size limit and the text dumps when present, every refusal
 // naming the file; the text dumps line by line, so that a refusal can name the line. The folder's

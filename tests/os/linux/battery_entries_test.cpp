@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Batteries on the fake sysfs trees, and battery readings in a Mac's units: mAh, mV, mA negative
 // while discharging, hundredths of a degree, the packed manufacture date; what the readings do
 // not support stays out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The processor topology of sysfs: CPU lists, the groups of online CPUs the kernel values count,
 // and the clock's fallbacks, read from small trees made for each row.
 #include <gtest/gtest.h>
@@ -25,28 +26,44 @@ namespace {
 using linux_source::parseCpuList;
 using tvx::testing::PrintTo;
 
+using Ranges = std::vector<linux_source::CpuList::Range>;
+
 struct CpuListRow {
   const char* name;
-  const char* text;
-  std::optional<std::vector<unsigned>> expected;
+  std::string text;
+  std::optional<Ranges> expected;
 };
 
-// Ranges and single CPUs, in any order, give the sorted distinct CPUs; anything else is refused.
+// Ranges and single CPUs, in any order, give the sorted ranges, merged where they meet; anything
+// else is refused. A list of the same wide range thousands of times over is one range.
+std::string repeated(const std::string& item, size_t times) {
+  std::string text;
+  for (size_t i = 0; i < times; ++i) text += (i ? "," : "") + item;
+  return text;
+}
+
 const CpuListRow kCpuListRows[] = {
-    {"Range", "0-3\n", std::vector<unsigned>{0, 1, 2, 3}},
-    {"RangesAndSingles", "0-1,4,6-7", std::vector<unsigned>{0, 1, 4, 6, 7}},
-    {"UnorderedOverlapping", "4,0-2,1", std::vector<unsigned>{0, 1, 2, 4}},
-    {"Empty", "\n", std::vector<unsigned>{}},
+    {"Range", "0-3\n", Ranges{{0, 3}}},
+    {"RangesAndSingles", "0-1,4,6-7", Ranges{{0, 1}, {4, 4}, {6, 7}}},
+    {"UnorderedOverlapping", "4,0-2,1,3", Ranges{{0, 4}}},
+    {"Empty", "\n", Ranges{}},
     {"BackwardsRange", "3-1", std::nullopt},
     {"NotANumber", "0-x", std::nullopt},
     {"DanglingComma", "0,", std::nullopt},
     {"Negative", "-1", std::nullopt},
     {"HugeRangeRefused", "0-4000000000", std::nullopt},
+    {"WideRangeOverAndOver", repeated("0-65535", 8192), Ranges{{0, 65535}}},
 };
 
 class CpuList : public ::testing::TestWithParam<CpuListRow> {};
 
-TEST_P(CpuList, Parses) { EXPECT_EQ(parseCpuList(GetParam().text), GetParam().expected); }
+TEST_P(CpuList, Parses) {
+  auto list = parseCpuList(GetParam().text);
+  ASSERT_EQ(list.has_value(), GetParam().expected.has_value());
+  if (list) {
+    EXPECT_EQ(list->ranges(), *GetParam().expected);
+  }
+}
 
 INSTANTIATE_TEST_SUITE_P(Texts, CpuList, ::testing::ValuesIn(kCpuListRows), tvx::testing::RowName());
 
@@ -155,6 +172,16 @@ const TopologyRow kTopologyRows[] = {
      int32_t{2}},
     {"NeitherListsNorIds", {{"sys/devices/system/cpu/online", "0\n"}}, Unknown{}, Unknown{}},
 };
+
+// A list names CPUs the tree may not hold: only those with a folder are counted.
+TEST(LinuxTopology, AnOnlineListCountsOnlyTheCpusTheTreeHolds) {
+  tvx::testing::TempTree tree({{"sys/devices/system/cpu/online", repeated("0-65535", 8192) + "\n"},
+                               topology(0, "core_id", "0\n"),
+                               topology(1, "core_id", "1\n")});
+  tvx::testing::ScopedSource guard(makeLiveSource(tree.root()));
+  const Expected threads = int32_t{2};
+  EXPECT_EQ(readValue("machdep.cpu.thread_count", threads), threads);
+}
 
 class LinuxTopology : public ::testing::TestWithParam<TopologyRow> {};
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fixture tree of tests/fixtures/linux/<shape> copied into a folder of the test's own, less the
 // files a fallback stands in for and with the files a row adds: each fallback is tested on a tree
 // that lacks exactly what it replaces, the rest of the machine unchanged.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a named kernel value through sysctlbyname in the shape a test expects it, for the tests
 // that point the live source at a captured or hand-made tree.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux source held against real machines: every capture of ../shared/linux-captures
 // (TARVEX_LINUX_CAPTURES_DIR), unpacked at run time, gives the figures the peer projects expect
 // of it (hwloc's lstopo output, lscpu's), lists the PCI devices `lspci -nn` lists from the same
@@ -153,7 +154,7 @@ PeerFigures fromLscpu(const std::string& text) {
       blockSockets = tvx::wholeNumber<int32_t>(value).value_or(0);
       sockets += blockSockets;
     } else if (name == "On-line CPU(s) list") {
-      if (auto cpus = linux_source::parseCpuList(value)) peer.threads = static_cast<int32_t>(cpus->size());
+      if (auto cpus = linux_source::parseCpuList(value)) peer.threads = static_cast<int32_t>(cpus->count());
     } else if (name == "L2 cache" || name == "L3 cache") {
       static const std::regex instances(R"re(^(.*?)\s*\(([0-9]+) instances?\)$)re");
       std::smatch m;
@@ -172,31 +173,22 @@ PeerFigures fromLscpu(const std::string& text) {
   return peer;
 }
 
-// ghw's snapshots come without a peer's figures: they are counted from the capture's own files,
-// by the IDs each cpuN folder's topology gives (not the sibling lists the source reads), the
-// memory blocks and cpuinfo's first "model name".
-PeerFigures countedFromTheCapture(const fs::path& root) {
+// Captures without a peer's figures are held only to what they state outright: the processing
+// units (the cpuN folders that are online), the memory blocks and cpuinfo's first "model name".
+// Package and core counts are not derived from the topology IDs: on s390, Itanium, Apple M1 and
+// some RISC-V parts the kernel does not number them one per package or core.
+PeerFigures statedByTheCapture(const fs::path& root) {
   PeerFigures peer;
   const fs::path cpus = root / "sys/devices/system/cpu";
-  std::set<std::string> packages, cores;
   int32_t threads = 0;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(cpus, ec)) {
     const std::string name = entry.path().filename().string();
     if (!name.starts_with("cpu") || !tvx::wholeNumber<unsigned>(std::string_view(name).substr(3))) continue;
     if (tvx::trim(contentsOf(entry.path() / "online"), tvx::kBlanksAndLineEnds) == "0") continue;
-    const std::string package(
-        tvx::trim(contentsOf(entry.path() / "topology/physical_package_id"), tvx::kBlanksAndLineEnds));
-    const std::string core(tvx::trim(contentsOf(entry.path() / "topology/core_id"), tvx::kBlanksAndLineEnds));
     ++threads;
-    packages.insert(package);
-    cores.insert(package + "/" + core);
   }
-  if (threads > 0) {
-    peer.threads = threads;
-    peer.packages = static_cast<int32_t>(packages.size());
-    peer.cores = static_cast<int32_t>(cores.size());
-  }
+  if (threads > 0) peer.threads = threads;
   const fs::path memory = root / "sys/devices/system/memory";
   if (auto blockSize =
           tvx::wholeHexNumber<uint64_t>(tvx::trim(contentsOf(memory / "block_size_bytes"), tvx::kBlanksAndLineEnds))) {
@@ -309,7 +301,7 @@ class LinuxCaptures : public ::testing::TestWithParam<Capture> {
 };
 
 TEST_P(LinuxCaptures, GiveThePeersFigures) {
-  const PeerFigures peer = GetParam().peer ? *GetParam().peer : countedFromTheCapture(root_);
+  const PeerFigures peer = GetParam().peer ? *GetParam().peer : statedByTheCapture(root_);
   tvx::testing::ScopedSource guard(makeLiveSource(root_));
   auto same = [](const Expected& actual, const auto& expected) { return actual == Expected(expected); };
   expectFigure("packages", peer.packages, readValue("hw.packages", int32_t{}), same);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Named kernel values of a Linux machine, read from captured procfs/sysfs trees below a root.
 #include <gtest/gtest.h>
 #include <sys/utsname.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry's frame and its top, on each fake sysfs tree: the platform expert and boot ROM
 // from the firmware's identity, with the keys and value kinds a Mac's registry has, and nothing
 // the tree does not report.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry of the machine the tests run on: invariants only, and the same answer whether
 // built directly or reached through the registry calls of the default source.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The live source: the preferred languages it reads from the Linux locale environment, and the
 // public switch to a saved Linux tree.
 #include "os/linux/live_source.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Network interfaces on each fake sysfs tree: controllers under their devices holding the address,
 // and the one primary interface, which the default route of the routing tables names (only
 // usable default routes count, the lowest metric wins).

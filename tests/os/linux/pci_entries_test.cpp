@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PCI tree each fake sysfs tree gives, as a Mac's registry has it: host bridges, functions in
 // bus order behind their bridges, their identifiers, and the framebuffer services of each GPU's
 // connectors; and the names of PCI directories.
@@ -219,6 +220,19 @@ TEST(PCIWithoutBusClassOrLinks, LeavesOutWhatNoBridgeHolds) {
                       {{"sys/bus/pci/devices/0000:00:02.0/vendor", "0x8086\n"},
                        {"sys/bus/pci/devices/0000:00:02.0/device", "0x0a2e\n"}});
   EXPECT_TRUE(entriesOfClass(*buildLinuxRegistry(flat.machine()), "IOPCIDevice").empty());
+}
+
+// A function belongs to the one bridge whose bus range holds its bus: a capture that keeps a copy
+// of a function's folder below another bridge too (a server's keeps a card below three) lists it
+// once, where its bus is.
+TEST(PCIFunctionsOutsideTheBridgesRange, AreNoneOfItsFunctions) {
+  const auto expected = planeLines(*buildLinuxRegistry(linuxFixture(kDesktopShape)));
+  constexpr const char* kCopy = "sys/devices/pci0000:00/0000:00:01.1/0000:03:00.0/";  // the bridge holds bus 1 only
+  FixtureVariant copied(kDesktopShape, {},
+                        {{std::string(kCopy) + "vendor", "0x1077\n"},
+                         {std::string(kCopy) + "device", "0x7322\n"},
+                         {std::string(kCopy) + "class", "0x0c0600\n"}});
+  EXPECT_EQ(planeLines(*buildLinuxRegistry(copied.machine())), expected);
 }
 
 // Configuration space bytes as sysfs's "config" holds them: `size` bytes, zero but for the

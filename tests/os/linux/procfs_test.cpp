@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The procfs text parsers of the Linux source: cpuinfo, meminfo and the page counters made from
 // meminfo.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a registry built from a fake sysfs tree under tests/fixtures/linux/<shape>, and one test
 // fixture per shape, shared by the tests of each kind of entry.
 #pragma once

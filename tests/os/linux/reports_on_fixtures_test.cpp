@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reports on registries built from a fake sysfs tree: the kinds and units the readers chose
 // are the ones the platform and battery reports decode, and a Linux machine's missing SMC is
 // reported as such.

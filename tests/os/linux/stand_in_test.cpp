@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fake sysfs tree seen through the registry calls the reports make: matching by class and
 // superclass, the boot ROM's path, properties, parents, and no handle left behind.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Root-scoped reading of a sysfs-like tree, and the one-value file parsers. Links are followed as
 // sysfs has them, but never out of the root; unreadable and odd files read as absent. A
 // well-formed value is read exactly, anything else is absent, so a garbled file leaves its key

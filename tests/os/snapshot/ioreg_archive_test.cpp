@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The registry explorer's .ioreg files: keyed archives written here with libplist in the shape the
 // app writes, read into a registry (both planes, class chains, properties, several parents), as a
 // snapshot folder's registry and as a snapshot alone; malformed archives refused naming the object.
@@ -200,6 +201,31 @@ struct Machine {
   void set(Uid object, const char* key, plist_t value) { plist_dict_set_item(w.object(object), key, value); }
 };
 
+// A binary plist of one dictionary whose value is an array of two references to one array, and so
+// on `levels` deep: a few hundred bytes that libplist copies out to 2^levels leaves.
+std::string sharedLevels(int levels) {
+  std::string objects;
+  std::vector<size_t> offsets;
+  auto object = [&](std::string bytes) {
+    offsets.push_back(8 + objects.size());
+    objects += bytes;
+  };
+  const auto count = static_cast<uint8_t>(levels + 3);
+  object({'\xD1', 1, 2});  // {"k": level 0}
+  object("\x51k");
+  for (int i = 0; i < levels; ++i) object({'\xA2', static_cast<char>(3 + i), static_cast<char>(3 + i)});
+  object({'\x10', 7});
+  std::string file = "bplist00" + objects;
+  const size_t table = file.size();
+  for (size_t offset : offsets) file += static_cast<char>(offset);
+  std::string trailer(32, '\0');
+  trailer[6] = 1;  // offset width
+  trailer[7] = 1;  // reference width
+  trailer[15] = static_cast<char>(count);
+  trailer[31] = static_cast<char>(table);
+  return file + trailer;
+}
+
 std::shared_ptr<const Registry> registryOf(const std::string& bytes) {
   auto r = parseIoregArchive(bytes);
   EXPECT_TRUE(r.ok()) << r.refusal().describe();
@@ -359,10 +385,30 @@ TEST(IoregArchiveTest, RefusesMalformedArchivesNamingTheObject) {
        [&big] {
          Machine m;
          auto b = m.bytes([&big](Machine& f) {
-           std::vector<Uid> classes(4000, f.w.text(big));
+           std::vector<Uid> classes(60, f.w.text(big));
            f.set(f.wifi, "inheritance", plist_new_uid(f.w.array(classes)));
          });
          return std::pair{b, std::string("expands to more than 8 times its size")};
+       }},
+      {"an inheritance past the class chain limit",
+       [] {
+         Machine m;
+         auto b = m.bytes([](Machine& f) {
+           std::vector<Uid> classes;
+           for (int i = 0; i < 2000; ++i) classes.push_back(f.w.text("C" + std::to_string(i)));
+           f.set(f.wifi, "inheritance", plist_new_uid(f.w.array(classes)));
+         });
+         return std::pair{b, "object " + std::to_string(m.wifi) + ": a class chain of more than 64 classes (the " +
+                                 std::string(kClassChainLimitName) + ")"};
+       }},
+      {"one properties blob of shared objects read for every entry",
+       [] {
+         Machine m;
+         auto b = m.bytes([](Machine& f) {
+           const std::string blob = sharedLevels(17);
+           for (const auto& [slot, e] : f.entries) f.set(slot, "properties", plist_new_data(blob.data(), blob.size()));
+         });
+         return std::pair{b, std::string("its properties: offset")};
        }},
   };
   for (const Row& row : rows) {

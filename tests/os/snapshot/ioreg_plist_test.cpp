@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The `ioreg -a` plist loader: both plist forms, entry keys, value kinds, and refused input.
 #include "os/snapshot/ioreg_plist.h"
 

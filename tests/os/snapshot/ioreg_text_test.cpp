@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The `ioreg -l` text loader: tree shape, value grammar, class chains, the forms real dumps hold,
 // values left out with a warning and refused input.
 #include "os/snapshot/ioreg_text.h"

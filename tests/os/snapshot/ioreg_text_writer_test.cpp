@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ioreg text writer: its value forms, and the round trip through the text loader.
 #include "os/snapshot/ioreg_text_writer.h"
 
@@ -116,7 +117,7 @@ TEST(IoregTextWriterTest, FixtureMachinesSurviveTheRoundTrip) {
 
 TEST(IoregTextWriterTest, BuiltRegistriesSurviveTheRoundTrip) {
   RegistryBuilder b;
-  b.addClass("AppleIntelFramebufferAzul", "AppleIntelFramebuffer");
+  EXPECT_TRUE(b.addClass("AppleIntelFramebufferAzul", "AppleIntelFramebuffer"));
   auto gpu =
       b.add(b.root(), "IOPCIDevice", "IGPU", {{"ratio", Number::float64(0.25)}, {"neg", Number::sint64(-5)}}, "2");
   auto fb = b.add(gpu, "AppleIntelFramebufferAzul", "AppleIntelFramebuffer", {}, "0");

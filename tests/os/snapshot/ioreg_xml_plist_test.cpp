@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry-by-entry reading of an `ioreg -a` XML plist against the whole-document reading: the
 // same tree (entries field by field, tops, children, warnings) or the same refusal, on the plists
 // the tool writes from every fixture snapshot and real Mac, and on the edges of the form the

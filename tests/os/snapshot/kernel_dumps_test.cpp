@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A snapshot folder's sysctl.txt and vm_stat.txt as the kernel values and VM statistics of a Mac.
 #include <gtest/gtest.h>
 #include <tarvex/ram_report.h>

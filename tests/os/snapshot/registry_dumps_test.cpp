@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Snapshot folders as registry sources: the fixture machines, the merge of the two planes, the
 // real capture, and folders whose dumps are broken.
 #include "os/snapshot/registry_dumps.h"

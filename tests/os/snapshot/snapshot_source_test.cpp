@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A snapshot folder as the source: the reader of its AppleLanguages.txt and the loader that uses
 // it, and the public switch to a folder: a readable folder answers every later query; a malformed
 // one is refused with the file named and leaves the machine answered for in place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading `sysctl -a` text: the line forms of real dumps, the widths of integers, and what is skipped.
 #include <gtest/gtest.h>
 

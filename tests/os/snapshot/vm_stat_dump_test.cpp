@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading vm_stat text: the plain form, the first sample of the periodic form, and refusals.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # bash completion for tarvex: commands, their options, snapshot and Linux folders, pci.ids files
 # and the slots of this machine's PCI devices. Installed as share/bash-completion/completions/tarvex.
 

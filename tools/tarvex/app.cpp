@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: MIT
+// The tarvex tool's run: the options are parsed here, the snapshot (if any) is chosen, and the
+// chosen command, or the overview of every report, goes the one way of cli.h to its output.
+#include <tarvex/snapshot.h>
+#include <tarvex/standard_output.h>
+#include <tarvex/version.h>
+
+#include <CLI/CLI.hpp>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "value_format.h"
+
+namespace {
+
+using tarvex_cli::Command;
+
+// Every subcommand, in the order that `tarvex --help` lists them.
+using CommandAdder = Command (*)(CLI::App& app);
+const std::vector<CommandAdder> kCommands = {
+    tarvex_cli::addCpuCommand,     tarvex_cli::addRamCommand,     tarvex_cli::addMacCommand,
+    tarvex_cli::addEfiCommand,     tarvex_cli::addMachineCommand, tarvex_cli::addPlatformCommand,
+    tarvex_cli::addBatteryCommand, tarvex_cli::addPciCommand,     tarvex_cli::addGpuCommand,
+    tarvex_cli::addIoregCommand,   tarvex_cli::addHtmlCommand,
+};
+
+// Plain `tarvex`: every report the library can make about the machine, one after another, in the
+// order printed; one that cannot be made shows why. One that failed makes the exit status 1, so
+// that a script can tell a whole overview from one with gaps; a part the library says the machine
+// does not have ("Component not available": a desktop's battery) is no failure, or every desktop
+// would end in 1.
+Command overview(CLI::App& app) {
+  return {&app,
+          {
+              tarvex_cli::cpuSection(),
+              tarvex_cli::ramSection(),
+              tarvex_cli::machineSection(),
+              tarvex_cli::platformSection(),
+              tarvex_cli::batterySection(),
+              tarvex_cli::pciSection(),
+              tarvex_cli::gpuSection(),
+              tarvex_cli::macSection(),
+          },
+          true};
+}
+
+int run(int argc, char** argv) {
+  // The library's diagnostic lines (the MAC address query's) would mix with the report, and with
+  // --json break the document, so they go to standard error.
+  tvx::setStandardOutput(&std::cerr);
+
+  CLI::App app{"tarvex - system information of this machine, or of a Mac from its saved dumps"};
+  app.fallthrough();
+  tarvex_cli::GlobalOptions options;
+  app.add_flag("--json", options.json, "Print JSON instead of text");
+  app.add_option("--snapshot", options.snapshot,
+                 "Read a Mac snapshot folder, or a registry explorer file NAME.ioreg, instead of this machine")
+      ->type_name("DIR");
+  app.add_flag("--strict", options.strict,
+               "Refuse a snapshot with a value its dumps cannot show, instead of leaving that property out");
+  auto* root = app.add_option("--root", options.root,
+                              "Read a saved Linux machine (its proc and sys folders below DIR) instead of this one")
+                   ->type_name("DIR");
+  root->excludes(app.get_option("--snapshot"));
+  app.add_flag("--mask", options.mask, "Hide serial numbers, UUIDs and MAC addresses, for pasting into bug reports");
+  app.add_flag_callback(
+      "--version",
+      [] {
+        // The package's version; the library's identification text carries its own line feed.
+        std::cout << "tarvex " << TARVEX_PACKAGE_VERSION << '\n' << TarvexVersionString;
+        throw CLI::Success();
+      },
+      "Print the package's version and the library's version string, then exit");
+
+  app.footer(
+      "Without a command, tarvex prints every report it can make; a report that cannot be made shows\n"
+      "as one line saying why. `tarvex COMMAND --help` describes one command; --json, --snapshot,\n"
+      "--strict, --root and --mask may also follow the command. The JSON keys, units and absent values\n"
+      "are described in docs/json.md. A snapshot value that is no value of its dump's format (a\n"
+      "redaction such as <--->) leaves its property out with a warning on standard error; --strict\n"
+      "refuses the snapshot instead.\n"
+      "Exit status: 0 when the report was made (without a command: every report of a part the machine\n"
+      "has), 1 when it (any of them) could not be, 2 for a usage error or a snapshot folder or Linux tree that cannot "
+      "be read.");
+
+  std::vector<Command> commands;
+  commands.reserve(std::size(kCommands));
+  for (auto add : kCommands) commands.push_back(add(app));
+  for (auto& command : commands)
+    command.app->footer(
+        "Global options, before or after the command: --json prints JSON instead of text,\n"
+        "--snapshot DIR reads a Mac snapshot folder (made by tools/capture-mac), or a registry\n"
+        "explorer file NAME.ioreg, instead of this machine; --strict refuses one whose dumps hold a\n"
+        "value they cannot show; --root DIR reads a saved Linux proc and sys tree (made by\n"
+        "tools/capture-linux); --mask hides serial numbers, UUIDs and MAC addresses.");
+  const Command everything = overview(app);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help and --version end here too, with status 0; every other parse error is a usage error.
+    return app.exit(e) == 0 ? 0 : 2;
+  }
+
+  if (options.snapshot) {
+    std::string error;
+    std::vector<std::string> warnings;
+    const auto values =
+        options.strict ? tvx::SnapshotValues::RefuseUnreadable : tvx::SnapshotValues::LeaveOutUnreadable;
+    if (!tvx::useSnapshot(*options.snapshot, &error, &warnings, values)) {
+      std::cerr << "tarvex: " << tarvex_cli::visibleText(error) << '\n';
+      return 2;
+    }
+    // Said once, before any report, however many reports read the snapshot.
+    for (const auto& warning : warnings)
+      std::cerr << "tarvex: warning: " << tarvex_cli::visibleText(warning) << "; left out\n";
+  }
+
+  if (options.root) {
+    std::string error;
+    if (!tvx::useLinuxRoot(*options.root, &error)) {
+      std::cerr << "tarvex: " << error << '\n';
+      return 2;
+    }
+  }
+
+  const Command* chosen = &everything;
+  for (const auto& command : commands)
+    if (command.app->parsed()) {
+      chosen = &command;
+      break;
+    }
+  return tarvex_cli::showReports(*chosen, options, std::cout, std::cerr);
+}
+
+}  // namespace
+
+int tarvex_cli::runTool(int argc, char** argv) {
+  int status = 1;
+  try {
+    status = run(argc, argv);
+  } catch (const std::exception& e) {
+    // No fault of one report may end the process without a word: say what went wrong instead.
+    std::cerr << "tarvex: internal error: " << tarvex_cli::visibleText(e.what()) << '\n';
+  } catch (...) {
+    std::cerr << "tarvex: internal error\n";
+  }
+  // A report that never reached its reader (standard output closed, a full disk) is no success,
+  // whatever the reports said.
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "tarvex: write error\n";
+    return 1;
+  }
+  return status;
+}
