@@ -13,19 +13,10 @@ const { makeDump, device, hostile } = require('./generated_dump');
 
 const laptop = path.join(s.sourceDir, 'tests/fixtures/snapshots/laptop-battery-intel-gpu');
 
-let browser;
-let work;
-test.before(async () => {
-  browser = await s.launchBrowser();
-  work = s.tempDir('tarvex-html-');
-});
-test.after(async () => {
-  if (browser) await s.closeBrowser(browser);
-  if (work) fs.rmSync(work, { recursive: true, force: true });
-});
+const session = s.browserSession(test);
 
 function pageOf(snapshot, name) {
-  const dir = path.join(work, name);
+  const dir = path.join(session.work, name);
   fs.mkdirSync(dir, { recursive: true });
   return s.writePage(snapshot, dir);
 }
@@ -57,7 +48,7 @@ function tableRows(page) {
 }
 
 test('opens from file:// with the first levels drawn, every row addressable and no request made', async () => {
-  const { page, requests, errors } = await s.openPage(browser, pageOf(laptop, 'laptop'));
+  const { page, requests, errors } = await s.openPage(session.browser, pageOf(laptop, 'laptop'));
   const rows = await page.evaluate(() => [...document.querySelectorAll('#tree .row')].map((r) => [r.dataset.plane, r.dataset.id]));
   const service = ioregEntries(laptop, 'IOService');
   assert.ok(rows.length > 1, 'more than Root is drawn');
@@ -75,7 +66,7 @@ test('opens from file:// with the first levels drawn, every row addressable and 
 });
 
 test('a request made from inside the page is refused by its policy', async () => {
-  const { page, requests } = await s.openPage(browser, pageOf(laptop, 'laptop-policy'));
+  const { page, requests } = await s.openPage(session.browser, pageOf(laptop, 'laptop-policy'));
   const outcome = await page.evaluate(async () => {
     const refused = new Promise((resolve) => document.addEventListener('securitypolicyviolation', (e) => resolve(e.violatedDirective)));
     const fetched = await fetch('http://127.0.0.1:9/').then(() => 'fetched', () => 'failed');
@@ -88,7 +79,7 @@ test('a request made from inside the page is refused by its policy', async () =>
 });
 
 test('a search counts its matches, steps through every entry of the class and shows each one', async () => {
-  const { page } = await s.openPage(browser, pageOf(laptop, 'laptop-search'));
+  const { page } = await s.openPage(session.browser, pageOf(laptop, 'laptop-search'));
   const count = await s.search(page, 'IOPCIDevice');
   assert.match(count, /^\d+ of \d+$/);
   const [first, total] = count.split(' of ').map(Number);
@@ -125,7 +116,7 @@ test('the property table types every value and keeps 64-bit numbers whole, in de
   // The number as the dump's text writes it: JSON.parse would round it.
   const amperage = s.tarvex(['--snapshot', laptop, 'ioreg']).match(/"Amperage" = (\d+)/)[1];
   const fragment = ioregPath('IOService', service, battery);
-  const { page } = await s.openPage(browser, pageOf(laptop, 'laptop-table'), fragment);
+  const { page } = await s.openPage(session.browser, pageOf(laptop, 'laptop-table'), fragment);
   assert.equal((await s.selected(page)).path, fragment);
   const rows = await tableRows(page);
   const top = rows.filter((r) => r.depth === '0');
@@ -146,7 +137,7 @@ test('data shows as ioreg writes it, then in hexadecimal, then in ASCII', async 
   const service = ioregEntries(laptop, 'IOService');
   const platform = service.find((e) => e.class === 'IOPlatformExpertDevice');
   const model = s.tarvex(['--snapshot', laptop, 'ioreg']).match(/"model" = <"([^"]+)">/)[1];
-  const { page } = await s.openPage(browser, pageOf(laptop, 'laptop-data'), ioregPath('IOService', service, platform));
+  const { page } = await s.openPage(session.browser, pageOf(laptop, 'laptop-data'), ioregPath('IOService', service, platform));
   const value = async () => (await tableRows(page)).find((r) => r.key === 'model').value;
   assert.equal(await value(), `<"${model}">`);
   await page.click('#data-mode');
@@ -157,10 +148,10 @@ test('data shows as ioreg writes it, then in hexadecimal, then in ASCII', async 
 });
 
 test('the plane switch keeps the entry, and a permalink opens the page at it, also after a reload', async () => {
-  const dump = makeDump(path.join(work, 'small-dump'), 3, 4);
+  const dump = makeDump(path.join(session.work, 'small-dump'), 3, 4);
   const file = pageOf(dump, 'small');
   const target = device(2, 3, 4);
-  const { page, requests } = await s.openPage(browser, file, target.servicePath);
+  const { page, requests } = await s.openPage(session.browser, file, target.servicePath);
   assert.deepEqual(await s.selected(page), { plane: 'IOService', id: target.id, path: target.servicePath });
   await page.click('#places button[data-plane="IODeviceTree"]');
   assert.deepEqual(await s.selected(page), { plane: 'IODeviceTree', id: target.id, path: target.treePath });
@@ -169,7 +160,7 @@ test('the plane switch keeps the entry, and a permalink opens the page at it, al
   await page.select('#plane', '0');
   assert.deepEqual(await s.selected(page), { plane: 'IOService', id: target.id, path: target.servicePath });
   await page.close();
-  const again = await s.openPage(browser, file, fragment.slice(1));
+  const again = await s.openPage(session.browser, file, fragment.slice(1));
   assert.deepEqual(await s.selected(again.page), { plane: 'IODeviceTree', id: target.id, path: target.treePath });
   const row = await again.page.$eval(`#tree .row[data-plane="IODeviceTree"][data-id="${target.id}"]`, (r) => r.classList.contains('selected'));
   assert.ok(row, 'the row is found by its plane and ID');
@@ -178,9 +169,9 @@ test('the plane switch keeps the entry, and a permalink opens the page at it, al
 });
 
 test('registry texts are shown as text, never read as markup', async () => {
-  const dump = makeDump(path.join(work, 'hostile-dump'), 1, 2);
+  const dump = makeDump(path.join(session.work, 'hostile-dump'), 1, 2);
   const target = device(0, 1, 2);
-  const { page, errors } = await s.openPage(browser, pageOf(dump, 'hostile'), target.servicePath);
+  const { page, errors } = await s.openPage(session.browser, pageOf(dump, 'hostile'), target.servicePath);
   assert.equal(await page.evaluate(() => document.querySelectorAll('img').length), 0);
   assert.equal((await tableRows(page)).find((r) => r.key === 'label').value, hostile);
   assert.equal(await s.search(page, '</script>'), '1 of 2');
@@ -192,8 +183,8 @@ test('a dump of 50,000 entries opens, draws only what is open and bounds its res
   const buses = 100;
   const devices = 500;
   // Not PCI devices: the tool's reports would give each its EFI device path.
-  const dump = makeDump(path.join(work, 'large-dump'), buses, devices, 'IOUSBHostDevice');
-  const { page, requests } = await s.openPage(browser, pageOf(dump, 'large'));
+  const dump = makeDump(path.join(session.work, 'large-dump'), buses, devices, 'IOUSBHostDevice');
+  const { page, requests } = await s.openPage(session.browser, pageOf(dump, 'large'));
   const drawn = () => page.evaluate(() => document.querySelectorAll('#tree .row').length);
   assert.ok(await drawn() < 1000, 'the first levels only');
   const target = device(buses - 1, devices - 1, devices);

@@ -48,23 +48,14 @@ function registryOf(snapshot) {
 if (!fs.existsSync(realMacs)) {
   test('real Macs', (t) => t.skip(`${realMacs} is absent: no real Mac to open`));
 } else {
-  let browser;
-  let work;
-  test.before(async () => {
-    browser = await s.launchBrowser();
-    work = s.tempDir('tarvex-real-macs-');
-  });
-  test.after(async () => {
-    if (browser) await s.closeBrowser(browser);
-    if (work) fs.rmSync(work, { recursive: true, force: true });
-  });
+  const session = s.browserSession(test);
 
   for (const form of forms()) {
     test(form.name, async (t) => {
       const registry = registryOf(form.snapshot);
       if (registry.refused) return t.skip(`the tool reads no registry from it: ${registry.refused}`);
-      const dir = fs.mkdtempSync(path.join(work, 'mac-'));
-      const { page, requests, errors } = await s.openPage(browser, s.writePage(form.snapshot, dir));
+      const dir = fs.mkdtempSync(path.join(session.work, 'mac-'));
+      const { page, requests, errors } = await s.openPage(session.browser, s.writePage(form.snapshot, dir));
       for (const text of ['IOPCIDevice', 'AAPL,ig-platform-id']) {
         const count = await s.search(page, text);
         if (registry.text.includes(text)) assert.match(count, /^1 of \d+$/, `${text} is found`);
@@ -84,6 +75,8 @@ if (!fs.existsSync(realMacs)) {
         const to = await s.selected(page);
         assert.deepEqual([to.plane, to.id], ['IODeviceTree', id]);
         assert.match(to.path, /^IODeviceTree:\//);
+      } else {
+        t.diagnostic('no PCI device stands in both planes of this source: no plane jump to check');
       }
       assert.deepEqual(errors, []);
       assert.deepEqual(requests, []);

@@ -56,6 +56,21 @@ async function closeBrowser(browser) {
   fs.rmSync(browser.profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
 }
 
+// One browser and one work folder for the tests of a file, made before its first test and
+// removed after its last: `session.browser`, `session.work`.
+function browserSession(test) {
+  const session = {};
+  test.before(async () => {
+    session.browser = await launchBrowser();
+    session.work = tempDir('tarvex-html-');
+  });
+  test.after(async () => {
+    if (session.browser) await closeBrowser(session.browser);
+    if (session.work) fs.rmSync(session.work, { recursive: true, force: true });
+  });
+  return session;
+}
+
 // Writes the page of a snapshot (a folder or a .ioreg file) and answers its file.
 function writePage(snapshot, dir) {
   const file = path.join(dir, 'page.html');
@@ -99,4 +114,4 @@ function selected(page) {
   });
 }
 
-module.exports = { tarvex, tempDir, launchBrowser, closeBrowser, writePage, openPage, search, selected, sourceDir };
+module.exports = { tarvex, tempDir, launchBrowser, closeBrowser, browserSession, writePage, openPage, search, selected, sourceDir };

@@ -104,10 +104,10 @@ struct Command {
 };
 
 // Makes the command's reports in order and shows each: its problem on `err`, then its text on
-// `out` (a blank line between two reports), or with --json one object keyed by report name once
-// all are made, indented by two with one trailing line feed, as jsonText(doc, 2) gives the
-// whole document. Answers the exit status.
-int showReports(const Command& command, const GlobalOptions& options, std::ostream& out, std::ostream& err);
+// `standardOutput`, or the command's output file (a blank line between two reports), or with --json one object keyed by
+// report name once all are made, indented by two with one trailing line feed, as jsonText(doc, 2) gives the whole
+// document. Answers the exit status.
+int showReports(const Command& command, const GlobalOptions& options, std::ostream& standardOutput, std::ostream& err);
 
 // The commands, each added to the tool as a subcommand, in the order `tarvex --help` lists them.
 Command addCpuCommand(CLI::App& app);

@@ -16,8 +16,6 @@
 // <script type="application/json"> block, where the only text the HTML parser would act on is a
 // "</" or "<!--": every "<" is written as \u003c, so no registry text ends the block. With --json
 // the tool writes the same document alone.
-#include <tarvex/efi.h>
-#include <tarvex/efi_layout.h>
 #include <tarvex/pci.h>
 #include <tarvex/registry_view.h>
 
@@ -35,8 +33,10 @@
 #include <unordered_map>
 #include <vector>
 
+// Generated at build time from tools/tarvex/html, hence found on the include path.
+#include <html_page_assets.h>
+
 #include "cli.h"
-#include "html_page_assets.h"
 #include "pci_listing.h"
 
 namespace tarvex_cli {
