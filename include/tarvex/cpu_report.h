@@ -55,7 +55,7 @@ class TARVEX_API TarvexCPUReport : public tvx::Object {
  public:
   // Runs every query once. The report is always made; the error out-parameter then holds the
   // error of the last query that failed, in the order count, coreCount, L2Cache, vendor, brand,
-  // threadCount, frequency, L3Cache, architecture.
+  // threadCount, frequency, L3Cache, architecture, and failures() the error of each.
   static std::shared_ptr<TarvexCPUReport> initWithError(tvx::ErrorRef* error);
 
   static bool count(std::optional<tvx::Number>& value, tvx::ErrorRef* error) { return getCPUCount(value, error); }
@@ -87,6 +87,8 @@ class TARVEX_API TarvexCPUReport : public tvx::Object {
   const std::optional<tvx::Number>& frequency() const { return frequency_; }
   const std::optional<tvx::Number>& L2Cache() const { return L2Cache_; }
   const std::optional<tvx::Number>& L3Cache() const { return L3Cache_; }
+  // The error of each figure whose query failed, by property name; a figure that was read has none.
+  const tvx::FigureErrors& failures() const { return failures_; }
 
  private:
   // A CPU type without a mapping leaves the field Unknown rather than an arbitrary value.
@@ -99,4 +101,5 @@ class TARVEX_API TarvexCPUReport : public tvx::Object {
   std::optional<tvx::Number> frequency_;
   std::optional<tvx::Number> L2Cache_;
   std::optional<tvx::Number> L3Cache_;
+  tvx::FigureErrors failures_;
 };

@@ -85,6 +85,9 @@ class TARVEX_API pciClass final : public pciNameEntry {
 using pciVendorTable = std::unordered_map<tvx::Number, std::shared_ptr<pciVendor>, tvx::NumberHash>;
 using pciClassTable = std::unordered_map<tvx::Number, std::shared_ptr<pciClass>, tvx::NumberHash>;
 
+// lspci's ways of saying what a device is: names (lspci), numbers (-n), both (-nn).
+enum class pciNames : uint8_t { Names, Numbers, Both };
+
 // One PCI device. A new record has every field absent and entryID 0.
 class TARVEX_API pciDevice final : public tvx::Object {
  public:
@@ -122,6 +125,11 @@ class TARVEX_API pciDevice final : public tvx::Object {
   // The same, named from the pci.ids database at `database` (lspci -i): absent names when there is
   // none or it cannot be read.
   static std::vector<std::shared_ptr<pciDevice>> readIDs(const std::optional<std::filesystem::path>& database);
+  // The same, and when the database cannot be read (no such file, no regular file, larger than
+  // 64 MB), "PATH: why" in `error` when given. It is read as tvx::readBoundedFile reads a file, so a
+  // FIFO or a device such as /dev/zero is refused rather than waited on.
+  static std::vector<std::shared_ptr<pciDevice>> readIDs(const std::optional<std::filesystem::path>& database,
+                                                         std::string* error);
 
   // --- Fields ---------------------------------------------------------------------------------
 
@@ -169,6 +177,25 @@ class TARVEX_API pciDevice final : public tvx::Object {
   // One line in the style of lspci -nn: "00:02.0 VGA compatible controller [0300]: Acme Model 7
   // [8086:0166] (rev 09) (subsys 1043:1507)".
   std::string lspciString() const;
+  // The numbers of "pcidebug" as a bus address holds them, each cut to its low byte: bus, device
+  // and function (0 for those the registry does not give), then a bridge's secondary and
+  // subordinate bus where it has them.
+  std::vector<int64_t> busBytes() const;
+  // "00:02.0": bus, device and function of busBytes, as lspci writes a device's place.
+  std::string slotText() const;
+
+  // The line lspci prints in that form (the registry gives no PCI domain, so there is none): "00:02.0 VGA compatible
+  // controller [0300]: Intel Corporation Device [8086:0166] (rev 09)". Where the database has no name it writes lspci's
+  // words: "Device" (with the ID when only names are shown), the class's name where the subclass
+  // has none, "Class" when neither has one.
+  std::string lspciLine(pciNames names) const;
+  // The vendor and device part of that line: "Intel Corporation Device 0d57" (names, as lspci -tv
+  // shows it), "8086:0d57" (numbers), "Intel Corporation Device [8086:0d57]" (both).
+  std::string lspciNames(pciNames names) const;
+  // The subsystem as lspci -v shows it, "Intel Corporation Device [8086:2064]" (the vendor's name
+  // only where it is the device's own vendor); absent when the subsystem ID is 0.
+  std::optional<std::string> lspciSubsystem() const;
+
   // (device << 16) | vendor, and the same for the subsystem IDs; the real IDs, not the claimed ones.
   int64_t fullID() const;
   int64_t fullSubID() const;
@@ -193,6 +220,20 @@ class TARVEX_API pciDevice final : public tvx::Object {
   tvx::AtomicField<std::optional<std::string>> classString_;
   tvx::AtomicField<std::optional<std::string>> subClassString_;
   tvx::AtomicField<uint64_t> entryID_;
+};
+
+// What lspci's -s [[domain:]bus:]slot[.func] and -d [vendor]:[device][:class] select, hexadecimal
+// numbers each; an absent part (or "*" in -s) matches anything.
+struct TARVEX_API pciFilter {
+  std::optional<uint32_t> domain, bus, slot, function;
+  std::optional<uint32_t> vendor, device, classCode;  // classCode: base class and subclass, "0300"
+
+  // Adds the parts of one -s or -d text. False, with what is wrong in `why` when given ("invalid
+  // bus \"100\""), for a text that is no such selector; the parts read before it stay added.
+  bool addSlot(std::string_view text, std::string* why);
+  bool addIDs(std::string_view text, std::string* why);
+  // Whether the device is in that place and has those IDs (the claimed ones, as the names).
+  bool matches(const pciDevice& device) const;
 };
 
 // Shows an integer as at least four upper-case hexadecimal digits ("8086", "0010"); negative

@@ -23,7 +23,8 @@ TARVEX_API bool getRAMStatistics(TarvexRAMStatistics& value, tvx::ErrorRef* erro
 class TARVEX_API TarvexRAMReport : public tvx::Object {
  public:
   // Runs both queries once; the report is always made. A failed statistics query leaves the
-  // record and the four amounts 0. The error out-parameter holds the later failure.
+  // record and the four amounts 0. The error out-parameter holds the later failure, and
+  // failures() the error of each figure.
   static std::shared_ptr<TarvexRAMReport> initWithError(tvx::ErrorRef* error);
 
   static bool size(std::optional<tvx::Number>& value, tvx::ErrorRef* error) { return getRAMSize(value, error); }
@@ -35,6 +36,9 @@ class TARVEX_API TarvexRAMReport : public tvx::Object {
   const std::optional<tvx::Number>& free() const { return free_; }
   const std::optional<tvx::Number>& total() const { return total_; }
   TarvexRAMStatistics stats() const { return stats_; }
+  // The error of each figure whose query failed, by property name: "total", or "stats" with the
+  // four amounts ("wired", "active", "inactive", "free") it gives; a figure that was read has none.
+  const tvx::FigureErrors& failures() const { return failures_; }
 
  private:
   std::optional<tvx::Number> wired_;
@@ -43,4 +47,5 @@ class TARVEX_API TarvexRAMReport : public tvx::Object {
   std::optional<tvx::Number> free_;
   std::optional<tvx::Number> total_;
   TarvexRAMStatistics stats_{};
+  tvx::FigureErrors failures_;
 };

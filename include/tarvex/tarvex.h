@@ -3,10 +3,12 @@
 #pragma once
 
 #include <tarvex/battery_report.h>
+#include <tarvex/bounded_file.h>
 #include <tarvex/common.h>
 #include <tarvex/cpu_report.h>
 #include <tarvex/efi.h>
 #include <tarvex/efi_layout.h>
+#include <tarvex/efi_plist.h>
 #include <tarvex/errors.h>
 #include <tarvex/facade.h>
 #include <tarvex/helper.h>
@@ -15,6 +17,7 @@
 #include <tarvex/names.h>
 #include <tarvex/pci.h>
 #include <tarvex/platform_report.h>
+#include <tarvex/plist.h>
 #include <tarvex/process_info.h>
 #include <tarvex/ram_report.h>
 #include <tarvex/registry_view.h>

@@ -199,4 +199,8 @@ class TARVEX_API Error final : public Object {
 };
 using ErrorRef = std::shared_ptr<const Error>;
 
+// The errors of a report's figures that could not be read, each under its property's name
+// ("L3Cache"): a figure keeps the error of its own read beside its fallback value.
+using FigureErrors = std::map<std::string, ErrorRef, std::less<>>;
+
 }  // namespace tvx

@@ -105,6 +105,23 @@ void KernelValueTable::setBytes(std::string name, std::vector<uint8_t> bytes) {
   entries_[std::move(name)].bytes = std::move(bytes);
 }
 
+std::vector<std::string_view> KernelValueTable::names() const {
+  std::vector<std::string_view> names;
+  for (const auto& [name, entry] : entries_)
+    if (entry.bytes) names.push_back(name);
+  return names;
+}
+
+void KernelValueTable::setOrigin(std::string name, std::string origin) {
+  origins_.insert_or_assign(std::move(name), std::move(origin));
+}
+
+std::optional<std::string_view> KernelValueTable::origin(std::string_view name) const {
+  const auto it = origins_.find(name);
+  if (it == origins_.end()) return std::nullopt;
+  return it->second;
+}
+
 void KernelValueTable::failProbe(std::string name, int result, int err) {
   entries_[std::move(name)].probeFailure = Failure{result, err};
 }

@@ -78,6 +78,14 @@ class KernelValueTable : public KernelValues {
   void failRead(std::string name, int result = -1, int err = EIO);
 
   bool contains(std::string_view name) const { return entries_.find(name) != entries_.end(); }
+  // The names that hold a value, in order.
+  std::vector<std::string_view> names() const;
+
+  // Where a value came from, for a table filled from several places (a snapshot answers what its
+  // listing lacks from its registry): "the platform expert's \"model\"". A trace of the reads
+  // can say it; absent for a value that came as it was given.
+  void setOrigin(std::string name, std::string origin);
+  std::optional<std::string_view> origin(std::string_view name) const;
 
   int read(std::string_view name, void* buffer, size_t* size) override;
 
@@ -93,6 +101,7 @@ class KernelValueTable : public KernelValues {
   };
 
   std::map<std::string, Entry, std::less<>> entries_;
+  std::map<std::string, std::string, std::less<>> origins_;
 };
 
 }  // namespace tvx::os

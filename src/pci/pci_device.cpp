@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // pciDevice records: reading one from its registry entry, naming records from the pci.ids tables
-// (and listing every PCI device with names), and the values derived from a record — its lspci
-// line, class names and packed identifiers — with hexFormatter, which shows one identifier alone
-// the way those lines do. The class-level property reads the records build on are in
-// registry_reads.cpp; the database itself is in pci_ids.cpp.
+// (and listing every PCI device with names), and the numbers derived from a record: its packed
+// identifiers and bus/device/function. The class-level property reads the records build on are in
+// registry_reads.cpp, the record's texts in pci_text.cpp, the database itself in pci_ids.cpp.
+#include <tarvex/bounded_file.h>
 #include <tarvex/pci.h>
 
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -86,39 +86,34 @@ std::vector<std::shared_ptr<pciDevice>> registryDevices() {
   return devices;
 }
 
-// The names these devices need, from the database at `path`. With no database, or one that cannot
-// be opened, the tables stay empty.
+// pci.ids runs to about 1.5 MB; a database far beyond that is no database.
+constexpr std::uintmax_t kMaxDatabaseBytes = std::uintmax_t{64} << 20;
+
+// The names these devices need, from the database at `path`, read as every file a user names is
+// read (os/bounded_file.h). With no database the tables stay empty; one that cannot be read leaves
+// them empty too, and says why in `error` when given.
 PciIdsTables readDatabase(const std::optional<std::filesystem::path>& path,
-                          const std::vector<std::shared_ptr<pciDevice>>& devices) {
-  if (!path || devices.empty()) return {};
-  std::ifstream in(*path, std::ios::binary);
-  if (!in) return {};
+                          const std::vector<std::shared_ptr<pciDevice>>& devices, std::string* error) {
+  if (!path) return {};
+  std::string why;
+  auto text = tvx::readBoundedFile(*path, kMaxDatabaseBytes, &why);
+  if (!text) {
+    if (error) *error = path->string() + ": " + why;
+    return {};
+  }
+  if (devices.empty()) return {};
   WantedIDs wanted;
   auto zero = [](const std::optional<Number>& n) { return n.value_or(Number::sint64(0)); };
   for (const auto& d : devices)
     wanted.add(zero(d->shadowVendor()), zero(d->shadowDevice()), zero(d->pciClass()), zero(d->pciSubClass()));
+  std::istringstream in(std::move(*text));
   return parsePciIds(in, &wanted);
 }
 
-// --- Text ----------------------------------------------------------------------------------------
-
-// An absent name prints as "(null)", as the platform's formatted text does.
-std::string textOrNull(const std::optional<std::string>& s) { return s ? *s : "(null)"; }
-
-// Lower-case hexadecimal with at least `width` digits, of the 64-bit pattern of the value.
-std::string hex(int64_t value, size_t width) { return tvx::hexFromNumber(static_cast<uint64_t>(value), width); }
+// --- Derived values ------------------------------------------------------------------------------
 
 int64_t packed(const std::optional<Number>& high, const std::optional<Number>& low) {
   return static_cast<int64_t>((static_cast<uint64_t>(int64Of(high)) << 16) | static_cast<uint64_t>(int64Of(low)));
-}
-
-// As the platform's values read as integers: a text by its leading decimal number ("42 MHz" is 42).
-int64_t integerValue(const std::optional<Value>& value) {
-  if (!value) return 0;
-  if (const Number* n = value->asNumber()) return n->int64Value();
-  if (const bool* b = value->asBool()) return *b ? 1 : 0;
-  if (const std::string* text = value->asString()) return tvx::leadingNumber(*text, 10);
-  return 0;
 }
 
 }  // namespace
@@ -175,39 +170,20 @@ std::shared_ptr<pciDevice> pciDevice::create(RegistryEntry entry, const pciClass
 std::vector<std::shared_ptr<pciDevice>> pciDevice::readIDs() { return readIDs(tvx::os::pathForResource("pci", "ids")); }
 
 std::vector<std::shared_ptr<pciDevice>> pciDevice::readIDs(const std::optional<std::filesystem::path>& database) {
+  return readIDs(database, nullptr);
+}
+
+std::vector<std::shared_ptr<pciDevice>> pciDevice::readIDs(const std::optional<std::filesystem::path>& database,
+                                                           std::string* error) {
   // The registry is read before the file so that the tables keep only the names these devices
   // need; the whole file is still read, and each record gets the names full tables would give.
   auto devices = tvx::pci::registryDevices();
-  const auto tables = tvx::pci::readDatabase(database, devices);
+  const auto tables = tvx::pci::readDatabase(database, devices, error);
   for (auto& d : devices) tvx::pci::name(*d, tables.classes, tables.vendors);
   return devices;
 }
 
-// --- Text ----------------------------------------------------------------------------------------
-
-std::string pciDevice::fullClassString() const {
-  return tvx::pci::textOrNull(classString()) + ", " + tvx::pci::textOrNull(subClassString());
-}
-
-std::string pciDevice::lspciString() const {
-  using tvx::int64Of;
-  using tvx::pci::hex;
-  using tvx::pci::textOrNull;
-  // Modelled on the line of `lspci -nn`: "bb:dd.f class [cccc]: vendor device [vvvv:dddd]". A bus
-  // list shorter than three entries prints its missing numbers as 0, like an absent list.
-  const auto numbers = bus().value_or(std::vector<tvx::Number>{});
-  auto busNumber = [&](size_t i) { return i < numbers.size() ? numbers[i].int64Value() : 0; };
-
-  std::string line = hex(busNumber(0), 2) + ":" + hex(busNumber(1), 2) + "." + hex(busNumber(2), 1) + " " +
-                     textOrNull(subClassString()) + " [" + hex(int64Of(pciClassCode()) >> 8, 4) +
-                     "]: " + textOrNull(vendorString()) + " " + textOrNull(deviceString()) + " [" +
-                     hex(int64Of(shadowVendor()), 4) + ":" + hex(int64Of(shadowDevice()), 4) + "]";
-  if (int64_t rev = int64Of(revision())) line += " (rev " + hex(rev, 2) + ")";
-  // Only the subsystem ID decides: a subsystem vendor alone is no subsystem.
-  const auto sub = subDevice();
-  if (int64Of(sub)) line += " (subsys " + hex(int64Of(subVendor()), 4) + ":" + hex(int64Of(sub), 4) + ")";
-  return line;
-}
+// --- Derived values ------------------------------------------------------------------------------
 
 int64_t pciDevice::fullID() const { return tvx::pci::packed(device(), vendor()); }
 
@@ -222,9 +198,4 @@ int16_t pciDevice::bdf() const {
   // Device and function are not cut to 5 and 3 bits: a device above 31 spills into the bus bits.
   const uint32_t packedBDF = (low8(0) << 8) | (low8(1) << 3) | low8(2);
   return static_cast<int16_t>(static_cast<uint16_t>(packedBDF));
-}
-
-std::optional<tvx::Value> hexFormatter::transformedValue(const std::optional<tvx::Value>& value) const {
-  using tvx::LetterCase;
-  return tvx::Value(tvx::hexFromNumber(static_cast<uint64_t>(tvx::pci::integerValue(value)), 4, LetterCase::kUpper));
 }

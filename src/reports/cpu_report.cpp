@@ -152,16 +152,22 @@ bool getCPUPerformanceLevels(std::vector<TarvexCPUPerformanceLevel>& levels, tvx
 
 std::shared_ptr<TarvexCPUReport> TarvexCPUReport::initWithError(tvx::ErrorRef* error) {
   auto report = std::make_shared<TarvexCPUReport>();
-  // The results are not examined: a figure that fails holds its fallback, and the error
-  // out-parameter ends with the last failure.
-  getCPUCount(report->count_, error);
-  getCPUCoreCount(report->coreCount_, error);
-  getCPUL2Cache(report->L2Cache_, error);
-  getCPUVendor(report->vendor_, error);
-  getCPUBrand(report->brand_, error);
-  getCPUThreadCount(report->threadCount_, error);
-  getCPUFrequency(report->frequency_, error);
-  getCPUL3Cache(report->L3Cache_, error);
-  getCPUArchitecture(report->architecture_, error);
+  // A figure that fails holds its fallback and keeps its own error; the error out-parameter ends
+  // with the last failure.
+  auto run = [&](const char* figure, auto query, auto& field) {
+    tvx::ErrorRef own;
+    if (query(field, &own)) return;
+    report->failures_.insert_or_assign(figure, own);
+    if (error && own) *error = own;
+  };
+  run("count", getCPUCount, report->count_);
+  run("coreCount", getCPUCoreCount, report->coreCount_);
+  run("L2Cache", getCPUL2Cache, report->L2Cache_);
+  run("vendor", getCPUVendor, report->vendor_);
+  run("brand", getCPUBrand, report->brand_);
+  run("threadCount", getCPUThreadCount, report->threadCount_);
+  run("frequency", getCPUFrequency, report->frequency_);
+  run("L3Cache", getCPUL3Cache, report->L3Cache_);
+  run("architecture", getCPUArchitecture, report->architecture_);
   return report;
 }

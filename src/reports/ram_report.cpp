@@ -54,10 +54,16 @@ bool getRAMStatistics(TarvexRAMStatistics& value, tvx::ErrorRef* error) {
 
 std::shared_ptr<TarvexRAMReport> TarvexRAMReport::initWithError(tvx::ErrorRef* error) {
   auto report = std::make_shared<TarvexRAMReport>();
-  // Neither result is examined: each failure shows in its fallback and in the error out-parameter.
-  getRAMSize(report->total_, error);
+  // Each failure shows in its fallback, in failures() and in the error out-parameter.
+  tvx::ErrorRef own;
+  if (!getRAMSize(report->total_, &own)) report->failures_.insert_or_assign("total", own);
+  if (error && own) *error = own;
   TarvexRAMStatistics stats{};
-  getRAMStatistics(stats, error);
+  own = nullptr;
+  if (!getRAMStatistics(stats, &own))
+    for (const char* figure : {"stats", "wired", "active", "inactive", "free"})
+      report->failures_.insert_or_assign(figure, own);
+  if (error && own) *error = own;
   report->stats_ = stats;
   report->wired_ = tvx::Number::sint64(stats.wired);
   report->active_ = tvx::Number::sint64(stats.active);

@@ -3,8 +3,9 @@
 # The tool over inputs a user should not have given it: a snapshot folder that cannot be listed
 # ends with exit status 2 (as the help promises), a link out of the folder is refused without
 # showing what it leads to, control bytes in registry texts, file lines and messages reach the
-# terminal escaped (\x1b), never raw, and the files of `efi build` and `efi decode` are read only
-# when regular and at most 16 MB (a FIFO would block, /dev/zero never ends).
+# terminal escaped (\x1b), never raw, the files of `efi build` and `efi decode` are read only
+# when regular and at most 16 MB (a FIFO would block, /dev/zero never ends), as is the database of
+# `pci -i` (at most 64 MB), and a plist nested too deep for the plist reader is refused, not read.
 #   hostile_inputs.sh TOOL
 set -uo pipefail
 tool=$1
@@ -74,6 +75,31 @@ for input in "build /dev/zero:is not a regular file" "build $work/fifo:is not a 
   [ $status -eq 2 ] || fail "efi $args: exit status $status, not 2"
   case "$err" in *"cannot read ${args#* }: $why"*) ;; *) fail "efi $args: message '$err'" ;; esac
 done
+
+mkdir "$work/folder"
+truncate -s $((64 * 1024 * 1024 + 1)) "$work/huge.ids"
+for input in "/dev/zero:is not a regular file" "$work/fifo:is not a regular file" "$work/folder:is a folder" \
+  "$work/huge.ids:larger than 64 MB, refused"; do
+  file=${input%%:*} why=${input#*:}
+  err=$(timeout 20 "$tool" pci -i "$file" 2>&1 >/dev/null)
+  status=$?
+  [ $status -eq 2 ] || fail "pci -i $file: exit status $status, not 2"
+  case "$err" in *"-i: cannot read $file: $why"*) ;; *) fail "pci -i $file: message '$err'" ;; esac
+done
+err=$("$tool" efi build "$work/folder" 2>&1 >/dev/null)
+case "$err" in *"cannot read $work/folder: is a folder"*) ;; *) fail "efi build of a folder: message '$err'" ;; esac
+
+# 200,000 arrays deep: libplist would follow them by recursion until the stack runs out.
+{
+  printf '<plist><dict><key>PciRoot(0x0)</key>'
+  head -c 200000 /dev/zero | sed 's/\x0/<array>/g'
+  head -c 200000 /dev/zero | sed 's/\x0/<\/array>/g'
+  printf '</dict></plist>'
+} >"$work/deep.plist"
+err=$("$tool" efi build --plist "$work/deep.plist" 2>&1 >/dev/null)
+status=$?
+[ $status -eq 2 ] || fail "efi build --plist of a deep plist: exit status $status, not 2"
+case "$err" in *"deep.plist: offset "*": nested more than 1024 deep"*) ;; *) fail "deep plist: message '$err'" ;; esac
 
 [ $failures -eq 0 ] && echo "hostile inputs: ok"
 [ $failures -eq 0 ]

@@ -2,13 +2,17 @@
 // Listing every PCI device with its names: the registry's IOPCIDevice entries, named from the
 // pci.ids database among the host application's resources.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <tarvex/pci.h>
 
 #include <fstream>
+#include <functional>
 
 #include "os/fault_injection.h"
 #include "pci/pci_ids.h"
 #include "pci_registry_fixture.h"
+#include "support/row_name.h"
+#include "support/temp_tree.h"
 
 namespace {
 
@@ -115,6 +119,58 @@ TEST_F(ReadIDs, FailingRegistryGivesEmptyList) {
   tvx::os::faults::ScopedFaults faults;
   tvx::os::faults::inject(tvx::os::faults::Call::IOServiceGetMatchingServices, tvx::os::kIOReturnNoResources);
   EXPECT_TRUE(pciDevice::readIDs().empty());
+}
+
+// A database named by a caller (lspci -i) is read as every file a user names: a FIFO would block
+// the reader for ever, /dev/zero never ends, a huge sparse file would be read whole. Each is
+// refused without a wait, the devices listed without names and the reason given.
+struct HostileDatabaseRow {
+  const char* name;
+  std::function<std::filesystem::path(const std::filesystem::path& folder)> make;  // the path to name
+  const char* reason;
+};
+using tvx::testing::PrintTo;
+
+const HostileDatabaseRow kHostileDatabases[] = {
+    {"devZero", [](const auto&) { return std::filesystem::path("/dev/zero"); }, "is not a regular file"},
+    {"fifo",
+     [](const auto& folder) {
+       const auto fifo = folder / "pci.ids";
+       EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+       return fifo;
+     },
+     "is not a regular file"},
+    {"folder", [](const auto& folder) { return folder; }, "is a folder"},
+    {"hugeSparseFile",
+     [](const auto& folder) {
+       const auto huge = folder / "pci.ids";
+       std::ofstream{huge};
+       std::filesystem::resize_file(huge, (std::uintmax_t{64} << 20) + 1);
+       return huge;
+     },
+     "larger than 64 MB, refused"},
+    {"missing", [](const auto& folder) { return folder / "pci.ids"; }, "No such file or directory"},
+};
+
+class HostileDatabase : public ReadIDs, public ::testing::WithParamInterface<HostileDatabaseRow> {};
+
+TEST_P(HostileDatabase, IsRefusedWithoutBlocking) {
+  const tvx::testing::TempTree folder;
+  const auto path = GetParam().make(folder.root());
+  std::string why;
+  const auto devices = pciDevice::readIDs(path, &why);
+  EXPECT_EQ(why, path.string() + ": " + GetParam().reason);
+  ASSERT_EQ(devices.size(), 4u);
+  for (const auto& d : devices) EXPECT_FALSE(d->vendorString() || d->deviceString() || d->subClassString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, HostileDatabase, ::testing::ValuesIn(kHostileDatabases), tvx::testing::RowName());
+
+// A database that reads leaves the reason empty.
+TEST_F(ReadIDs, ReadableDatabaseGivesNoReason) {
+  std::string why;
+  EXPECT_EQ(pciDevice::readIDs(kDatabaseDir / "pci.ids", &why).front()->vendorString(), "Intel Corporation");
+  EXPECT_EQ(why, "");
 }
 
 }  // namespace

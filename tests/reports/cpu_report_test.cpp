@@ -217,6 +217,18 @@ TEST_F(CpuReport, ReportKeepsTheLastFailure) {
   EXPECT_EQ(keyOf(error), "hw.l3cachesize");
 }
 
+// Each failed figure keeps its own error beside its fallback, so that a caller need not ask again
+// why; a figure that was read has none.
+TEST_F(CpuReport, ReportKeepsEachFiguresError) {
+  table_.failProbe("hw.l2cachesize");
+  table_.failProbe("hw.l3cachesize");
+  auto report = TarvexCPUReport::initWithError(nullptr);
+  ASSERT_EQ(report->failures().size(), 2u);
+  EXPECT_EQ(keyOf(report->failures().at("L2Cache")), "hw.l2cachesize");
+  EXPECT_EQ(keyOf(report->failures().at("L3Cache")), "hw.l3cachesize");
+  EXPECT_FALSE(report->failures().contains("count"));
+}
+
 // A successful report leaves the caller's error as it was.
 TEST_F(CpuReport, ReportLeavesAnEarlierErrorWhenAllSucceed) {
   tvx::ErrorRef error = synthesizeError(TarvexErrorGeneral);

@@ -155,6 +155,21 @@ TEST_F(RamReport, ReportWithBothFailingKeepsTheLater) {
   EXPECT_EQ(error->code(), TarvexErrorIOKit);
 }
 
+// Each failed figure keeps its own error: the size its kernel value's, the statistics and the four
+// amounts the statistics query's.
+TEST_F(RamReport, ReportKeepsEachFiguresError) {
+  values_.table().failProbe("hw.memsize");
+  tvx::os::faults::inject(tvx::os::faults::Call::HostStatistics, 5);
+  auto report = TarvexRAMReport::initWithError(nullptr);
+  const auto& failures = report->failures();
+  ASSERT_TRUE(failures.contains("total"));
+  EXPECT_EQ(failures.at("total")->code(), TarvexErrorSysCtlUnknownKey);
+  for (const char* figure : {"stats", "wired", "active", "inactive", "free"}) {
+    ASSERT_TRUE(failures.contains(figure)) << figure;
+    EXPECT_EQ(failures.at(figure)->code(), TarvexErrorIOKit) << figure;
+  }
+}
+
 // host_statistics refuses another flavour and a record too small for the counters.
 TEST_F(RamReport, HostStatisticsContract) {
   tvx::os::vm_statistics_data_t counters{};

@@ -40,10 +40,17 @@ ReportOutput madeReport(nlohmann::json json, std::string text, int status) {
 }
 
 ReportOutput madeReport(nlohmann::json json, const TextBlock& text, const tvx::ErrorRef& incomplete) {
-  if (!incomplete) return madeReport(std::move(json), text.text());
-  TextBlock withReason = text;
-  withReason.add("Incomplete", errorLine(incomplete));
-  return madeReport(std::move(json), withReason.text());
+  return deferredReport([json = std::move(json)] { return json; }, [text] { return text; }, incomplete);
+}
+
+ReportOutput deferredReport(std::function<nlohmann::json()> json, std::function<TextBlock()> text,
+                            const tvx::ErrorRef& incomplete) {
+  return viewedReport([json = std::move(json)](JsonStream& out) { out.value(json()); },
+                      [text = std::move(text), incomplete](std::ostream& out) {
+                        TextBlock block = text();
+                        if (incomplete) block.add("Incomplete", errorLine(incomplete));
+                        out << block.text();
+                      });
 }
 
 ReportOutput failedReport(const std::string& title, const tvx::ErrorRef& error) {

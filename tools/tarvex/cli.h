@@ -66,6 +66,10 @@ ReportOutput madeReport(nlohmann::json json, std::string text, int status = 0);
 // report); the error its creation left then says which, as a last text line "Incomplete". The
 // JSON says it figure by figure, under "failures" (value_format.h).
 ReportOutput madeReport(nlohmann::json json, const TextBlock& text, const tvx::ErrorRef& incomplete = nullptr);
+// The same with views made only when shown: a command prints one of them, and the other may cost
+// as much (the JSON of every PCI device) or read the machine again.
+ReportOutput deferredReport(std::function<nlohmann::json()> json, std::function<TextBlock()> text,
+                            const tvx::ErrorRef& incomplete = nullptr);
 // A report that could not be made, with status 1.
 ReportOutput failedReport(const std::string& title, const tvx::ErrorRef& error);
 // A request the command cannot serve: only the problem is said.
@@ -81,7 +85,7 @@ struct Report {
 std::shared_ptr<Tarvex> sharedFacade(tvx::ErrorRef& error);
 
 // A report the facade keeps: `ask` answers it (or absent with the error), the two views turn it
-// into JSON and text. The JSON view may ask the report again why a part of it is missing.
+// into JSON and text; only the view shown is made.
 template <class T>
 Report facadeReport(std::string key, std::string title, std::function<std::shared_ptr<T>(Tarvex&, tvx::ErrorRef*)> ask,
                     std::function<nlohmann::json(T&)> json, std::function<TextBlock(const T&)> text) {
@@ -89,7 +93,9 @@ Report facadeReport(std::string key, std::string title, std::function<std::share
             tvx::ErrorRef error;
             auto facade = sharedFacade(error);
             auto report = facade ? ask(*facade, &error) : nullptr;
-            return report ? madeReport(json(*report), text(*report), error) : failedReport(title, error);
+            if (!report) return failedReport(title, error);
+            return deferredReport([report, json] { return json(*report); }, [report, text] { return text(*report); },
+                                  error);
           }};
 }
 

@@ -5,6 +5,7 @@
 // path cannot be read, 2 when the input cannot.
 #include <tarvex/efi.h>
 #include <tarvex/efi_layout.h>
+#include <tarvex/efi_plist.h>
 
 #include <cstdio>
 #include <optional>
@@ -12,7 +13,6 @@
 #include <vector>
 
 #include "efi_commands.h"
-#include "efi_plist.h"
 #include "value_format.h"
 
 namespace tarvex_cli {
@@ -81,7 +81,7 @@ ReportOutput decodeOutput(const std::string& argument, bool plist) {
     list.push_back({{"path", path}, {"properties", properties}});
     text += block.text();
   }
-  return madeReport({{"devices", list}}, plist ? devicePropertiesPlist(result.devices) : std::move(text));
+  return madeReport({{"devices", list}}, plist ? tvx::efi::devicePropertiesPlist(result.devices) : std::move(text));
 }
 
 // {"path": "PciRoot(0x0)/Pci(0x2,0x0)", "bytes": "02010c00...7fff0400"}; the text is the other

@@ -2,9 +2,10 @@
 // Reading and checking the device list of `tarvex efi build`.
 #include "efi_request.h"
 
+#include <tarvex/pci.h>
+
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -59,18 +60,16 @@ uint16_t pciID(const json& entry, const char* key, const std::string& where) {
   return static_cast<uint16_t>(v->magnitude);
 }
 
-// "bb:dd.f" or "0000:bb:dd.f", hexadecimal as lspci prints them. The registry's bus numbers carry
-// no PCI domain, so only domain 0 can be named.
+// "bb:dd.f" or "0000:bb:dd.f", hexadecimal as lspci prints them and -s reads them, every part
+// given. The registry's bus numbers carry no PCI domain, so only domain 0 can be named.
 PciAddress pciAddress(const json& value, const std::string& where) {
   if (!value.is_string()) refuse(where, "\"address\" is no text");
-  std::string text = value.get<std::string>();
-  if (text.size() == 12 && text.starts_with("0000:")) text = text.substr(5);
-  unsigned bus = 0, device = 0, function = 0;
-  char tail = 0;
-  if (text.size() != 7 || std::sscanf(text.c_str(), "%2x:%2x.%1x%c", &bus, &device, &function, &tail) != 3 ||
-      device > 0x1F || function > 7)
-    refuse(where, "\"address\" " + value.get<std::string>() + " is no PCI address like 00:1f.3 in domain 0000");
-  return PciAddress{static_cast<uint8_t>(bus), static_cast<uint8_t>(device), static_cast<uint8_t>(function)};
+  const std::string& text = value.get_ref<const std::string&>();
+  pciFilter place;
+  if (!place.addSlot(text, nullptr) || !place.bus || !place.slot || !place.function || place.domain.value_or(0) != 0)
+    refuse(where, "\"address\" " + text + " is no PCI address like 00:1f.3 in domain 0000");
+  return PciAddress{static_cast<uint8_t>(*place.bus), static_cast<uint8_t>(*place.slot),
+                    static_cast<uint8_t>(*place.function)};
 }
 
 // The value as a number of the kind whose width was asked for: unsigned unless it is negative.

@@ -3,19 +3,16 @@
 // a JSON file (see efi_request.h). A device named by its IDs becomes a record holding them; one
 // named by its PCI address is read from the registry entry at that address, so its path is looked
 // up by that entry's IDs. `tarvex efi build --plist FILE`: the string of a boot loader's plist
-// (efi_plist.h), whose paths are given, so no registry is asked. Exit 1 when a string cannot be
+// (tarvex/efi_plist.h), whose paths are given, so no registry is asked. Exit 1 when a string cannot be
 // built, 2 on unusable input. The command's wiring, with decode and path (efi_decode.cpp).
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <tarvex/bounded_file.h>
 #include <tarvex/efi.h>
 #include <tarvex/efi_layout.h>
+#include <tarvex/efi_plist.h>
 #include <tarvex/pci.h>
-#include <unistd.h>
 
-#include <array>
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -26,7 +23,6 @@
 
 #include "cli.h"
 #include "efi_commands.h"
-#include "efi_plist.h"
 #include "efi_request.h"
 
 namespace tarvex_cli {
@@ -44,35 +40,13 @@ struct EfiOptions {
 };
 
 // Far above any device list or device-properties string (a Mac's is a few KB).
-constexpr off_t kMaxInputBytes = off_t{16} << 20;
+constexpr std::uintmax_t kMaxInputBytes = std::uintmax_t{16} << 20;
 
-// The file's text, or why it cannot be read: only a regular file up to kMaxInputBytes, looked at
-// once opened, so that a FIFO (which would block), a device (/dev/zero never ends) or a file
-// swapped for one of them after a look is refused rather than waited on.
+// The file's text, or why it cannot be read (a FIFO, a device, a folder, a huge file).
 std::variant<std::string, ReportOutput> fileText(const std::string& path) {
-  auto refused = [&](const std::string& why) { return refusedReport("cannot read " + path + ": " + why, 2); };
-  struct Opened {
-    int fd;
-    ~Opened() {
-      if (fd >= 0) ::close(fd);
-    }
-  } const opened{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-  const int fd = opened.fd;
-  if (fd < 0) return refused(std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return refused(std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return refused(S_ISDIR(st.st_mode) ? "is a folder" : "is not a regular file");
-  if (st.st_size > kMaxInputBytes) return refused("larger than 16 MB, refused");
-  std::string text;
-  std::array<char, 65536> buffer{};
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return refused(std::strerror(errno));
-    if (n == 0) return text;
-    text.append(buffer.data(), static_cast<size_t>(n));
-    if (text.size() > static_cast<size_t>(kMaxInputBytes)) return refused("larger than 16 MB, refused");
-  }
+  std::string why;
+  if (auto text = tvx::readBoundedFile(path, kMaxInputBytes, &why)) return std::move(*text);
+  return refusedReport("cannot read " + path + ": " + why, 2);
 }
 
 // --- Building -----------------------------------------------------------------------------------
@@ -138,9 +112,10 @@ ReportOutput plistBuildOutput(const std::string& path) {
   // "-" reads standard input, so that decode --plist can be piped into it.
   auto read = path == "-" ? argumentText(path) : fileText(path);
   if (auto* refused = std::get_if<ReportOutput>(&read)) return std::move(*refused);
-  auto devices = devicesFromPlist(std::get<std::string>(read));
-  if (auto* message = std::get_if<std::string>(&devices)) return refusedReport(path + ": " + *message, 2);
-  const std::string hex = tvx::efi::stringWithDevices(std::get<std::vector<tvx::efi::Device>>(devices));
+  std::string why;
+  const auto devices = tvx::efi::devicesFromPlist(std::get<std::string>(read), &why);
+  if (!devices) return refusedReport(path + ": " + why, 2);
+  const std::string hex = tvx::efi::stringWithDevices(*devices);
   return madeReport({{"deviceProperties", hex}}, hex + '\n');
 }
 
@@ -149,15 +124,9 @@ ReportOutput plistBuildOutput(const std::string& path) {
 std::variant<std::string, ReportOutput> argumentText(const std::string& argument) {
   if (argument == "-") {
     // Standard input is read to its end, within the same bound as a file.
-    std::string text;
-    std::array<char, 65536> buffer{};
-    while (std::cin.read(buffer.data(), buffer.size()) || std::cin.gcount() > 0) {
-      text.append(buffer.data(), static_cast<size_t>(std::cin.gcount()));
-      if (text.size() > static_cast<size_t>(kMaxInputBytes))
-        return refusedReport("cannot read standard input: larger than 16 MB, refused", 2);
-    }
-    if (std::cin.bad()) return refusedReport("cannot read standard input", 2);
-    return text;
+    std::string why;
+    if (auto text = tvx::readBoundedStream(std::cin, kMaxInputBytes, &why)) return std::move(*text);
+    return refusedReport("cannot read standard input: " + why, 2);
   }
   // The argument is a file when one of that name exists, otherwise the text itself.
   std::error_code ec;

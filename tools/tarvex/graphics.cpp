@@ -92,11 +92,10 @@ TextBlock gpuText(const GraphicsAdapters& adapters) {
   TextBlock block("Graphics");
   for (const auto& record : adapters.records) {
     const Adapter a = adapterOf(record);
-    const std::string line = a.device ? pciLine(*a.device, PciNames::Both) : std::string();
     const std::string cores = a.coreCount ? ", " + std::to_string(*a.coreCount) + " GPU cores" : std::string();
-    block.add(a.device ? line.substr(0, line.find(' ')) : "Integrated",
-              textOf(a.model) + cores + ", framebuffer " + a.framebuffer + ", " + std::to_string(a.ports) +
-                  (a.ports == 1 ? " port" : " ports"));
+    block.add(a.device ? a.device->slotText() : "Integrated", textOf(a.model) + cores + ", framebuffer " +
+                                                                  a.framebuffer + ", " + std::to_string(a.ports) +
+                                                                  (a.ports == 1 ? " port" : " ports"));
   }
   if (adapters.records.empty()) block.add("Adapters", "none found");
   return block;

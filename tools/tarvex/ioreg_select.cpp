@@ -3,8 +3,8 @@
 // written as the plist of `ioreg -a`.
 #include "ioreg_select.h"
 
-#include <plist/plist.h>
 #include <tarvex/efi_layout.h>
+#include <tarvex/plist.h>
 
 #include <algorithm>
 #include <cmath>
@@ -21,9 +21,6 @@ namespace tarvex_cli {
 namespace {
 
 using Entry = tvx::RegistryView::Entry;
-
-// Seconds between 1970-01-01 and the plist epoch, 2001-01-01.
-constexpr double kPlistEpoch = 978307200.0;
 
 bool isFirstParentOf(const Entry& parent, const Entry& child) {
   const auto first = child.parent();
@@ -74,75 +71,27 @@ void writeEntry(std::ostream& out, const Entry& entry, const std::string& prefix
 
 // --- Plist ---------------------------------------------------------------------------------------
 
-plist_t plistOf(const tvx::Value& value) {
-  struct Visit {
-    plist_t operator()(bool b) const { return plist_new_bool(b ? 1 : 0); }
-    plist_t operator()(const tvx::Number& n) const {
-      return n.isFloating() ? plist_new_real(n.doubleValue()) : plist_new_uint(n.uint64Value());
-    }
-    plist_t operator()(const std::string& s) const { return plist_new_string(s.c_str()); }
-    plist_t operator()(const tvx::Data& d) const {
-      return plist_new_data(reinterpret_cast<const char*>(d.bytes.data()), d.bytes.size());
-    }
-    plist_t operator()(const tvx::Array& a) const {
-      plist_t out = plist_new_array();
-      for (const auto& v : a)
-        if (plist_t item = plistOf(v)) plist_array_append_item(out, item);
-      return out;
-    }
-    plist_t operator()(const tvx::Dictionary& d) const {
-      plist_t out = plist_new_dict();
-      for (const auto& [key, v] : d)
-        if (plist_t item = plistOf(v)) plist_dict_set_item(out, key.c_str(), item);
-      return out;
-    }
-    plist_t operator()(const tvx::Date& d) const {
-      const double since = d.secondsSince1970 - kPlistEpoch;
-      const double whole = std::floor(since);
-      return plist_new_date(static_cast<int32_t>(whole), static_cast<int32_t>((since - whole) * 1e6));
-    }
-    plist_t operator()(const tvx::ObjectRef&) const { return nullptr; }
-  };
-  return std::visit(Visit{}, value.storage());
-}
-
 // One entry as `ioreg -a` writes it: its properties and ioreg's own keys, its children inside.
-plist_t entryPlist(const Entry& entry, size_t level, const IoregSelection& selection) {
-  plist_t dict = plist_new_dict();
-  for (const auto& [key, value] : entry.properties())
-    if (plist_t item = plistOf(value)) plist_dict_set_item(dict, key.c_str(), item);
-  plist_dict_set_item(dict, "IORegistryEntryName", plist_new_string(entry.name().c_str()));
-  plist_dict_set_item(dict, "IOObjectClass", plist_new_string(entry.className().c_str()));
-  plist_dict_set_item(dict, "IORegistryEntryID", plist_new_uint(entry.entryID()));
-  if (entry.location())
-    plist_dict_set_item(dict, "IORegistryEntryLocation", plist_new_string(entry.location()->c_str()));
-  plist_t children = plist_new_array();
+tvx::Dictionary entryPlist(const Entry& entry, size_t level, const IoregSelection& selection) {
+  tvx::Dictionary dict = entry.properties();
+  dict.insert_or_assign("IORegistryEntryName", entry.name());
+  dict.insert_or_assign("IOObjectClass", entry.className());
+  dict.insert_or_assign("IORegistryEntryID", tvx::Number::uint64(entry.entryID()));
+  if (entry.location()) dict.insert_or_assign("IORegistryEntryLocation", *entry.location());
+  tvx::Array children;
   // An entry with several parents is written once, below its first, so that the tree reads back whole.
   for (const auto& child : shownChildren(entry, level, selection))
-    if (isFirstParentOf(entry, child)) plist_array_append_item(children, entryPlist(child, level + 1, selection));
-  if (plist_array_get_size(children) > 0)
-    plist_dict_set_item(dict, "IORegistryEntryChildren", children);
-  else
-    plist_free(children);
+    if (isFirstParentOf(entry, child)) children.emplace_back(entryPlist(child, level + 1, selection));
+  if (!children.empty()) dict.insert_or_assign("IORegistryEntryChildren", std::move(children));
   return dict;
 }
 
 std::string selectionPlist(const tvx::RegistryView& view, const IoregSelection& selection) {
   const auto roots = rootsOf(view, selection);
-  plist_t top = nullptr;
-  if (!selection.rooted) {
-    top = entryPlist(roots.front(), 1, selection);
-  } else {
-    top = plist_new_array();
-    for (const auto& root : roots) plist_array_append_item(top, entryPlist(root, 1, selection));
-  }
-  char* xml = nullptr;
-  uint32_t length = 0;
-  plist_to_xml(top, &xml, &length);
-  std::string text(xml, length);
-  plist_to_xml_free(xml);
-  plist_free(top);
-  return text;
+  if (!selection.rooted) return tvx::xmlPlistOf(entryPlist(roots.front(), 1, selection));
+  tvx::Array top;
+  for (const auto& root : roots) top.emplace_back(entryPlist(root, 1, selection));
+  return tvx::xmlPlistOf(std::move(top));
 }
 
 // --- JSON ----------------------------------------------------------------------------------------

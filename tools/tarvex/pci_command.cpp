@@ -30,40 +30,48 @@ struct PciOptions {
 };
 
 ReportOutput pciOutput(const PciOptions& options) {
-  PciSelector selector;
+  pciFilter selector;
+  std::string bad;
   for (const auto& slot : options.slots)
-    if (auto bad = addSlotSelector(selector, slot)) return refusedReport("-s: " + *bad, 2);
+    if (!selector.addSlot(slot, &bad)) return refusedReport("-s: " + bad, 2);
   for (const auto& id : options.ids)
-    if (auto bad = addIDSelector(selector, id)) return refusedReport("-d: " + *bad, 2);
-  std::error_code ec;
-  if (options.database && !std::filesystem::is_regular_file(*options.database, ec))
-    return refusedReport("-i: cannot read " + *options.database, 2);
+    if (!selector.addIDs(id, &bad)) return refusedReport("-d: " + bad, 2);
+  std::string unreadable;
+  auto listed = options.database ? pciDevice::readIDs(std::filesystem::path(*options.database), &unreadable)
+                                 : pciDevice::readIDs();
+  if (!unreadable.empty()) return refusedReport("-i: cannot read " + unreadable, 2);
 
-  PciDevices devices;
-  for (auto& d : options.database ? pciDevice::readIDs(std::filesystem::path(*options.database)) : pciDevice::readIDs())
-    if (selector.matches(*d)) devices.push_back(std::move(d));
-  sortBySlot(devices);
+  // The devices and their paths are read once and shared by the two views, of which only the one
+  // shown is made.
+  auto devices = std::make_shared<PciDevices>();
+  for (auto& d : listed)
+    if (selector.matches(*d)) devices->push_back(std::move(d));
+  sortBySlot(*devices);
   // The paths cost a walk up the registry each, so only the views that show them read them.
-  std::vector<std::optional<std::string>> paths;
+  auto paths = std::make_shared<std::vector<std::optional<std::string>>>();
   if (options.verbose || options.tree)
-    for (const auto& d : devices) paths.push_back(devicePathText(*d));
+    for (const auto& d : *devices) paths->push_back(devicePathText(*d));
 
-  nlohmann::json list = nlohmann::json::array();
-  for (size_t i = 0; i < devices.size(); ++i) {
-    list.push_back(pciDeviceJson(*devices[i]));
-    if (!paths.empty()) list.back()["devicePath"] = textJson(paths[i]);
-  }
-  std::string text;
-  if (options.tree) {
-    text = pciTree(devices, true, &paths);
-  } else {
-    const PciNames names = options.numbers == 1 ? PciNames::Numbers : PciNames::Both;
-    for (size_t i = 0; i < devices.size(); ++i) {
-      text += pciLine(*devices[i], names) + '\n';
-      if (options.verbose) text += pciDetails(*devices[i], paths[i]) + '\n';
+  auto json = [devices, paths](JsonStream& out) {
+    nlohmann::json list = nlohmann::json::array();
+    for (size_t i = 0; i < devices->size(); ++i) {
+      list.push_back(pciDeviceJson(*(*devices)[i]));
+      if (!paths->empty()) list.back()["devicePath"] = textJson((*paths)[i]);
     }
-  }
-  return madeReport(std::move(list), std::move(text), devices.empty() ? 1 : 0);
+    out.value(list);
+  };
+  auto text = [devices, paths, options](std::ostream& out) {
+    if (options.tree) {
+      out << pciTree(*devices, true, paths.get());
+      return;
+    }
+    const pciNames names = options.numbers == 1 ? pciNames::Numbers : pciNames::Both;
+    for (size_t i = 0; i < devices->size(); ++i) {
+      out << (*devices)[i]->lspciLine(names) << '\n';
+      if (options.verbose) out << pciDetails(*(*devices)[i], (*paths)[i]) << '\n';
+    }
+  };
+  return viewedReport(std::move(json), std::move(text), devices->empty() ? 1 : 0);
 }
 
 }  // namespace
@@ -102,15 +110,21 @@ nlohmann::json pciDeviceJson(const pciDevice& d) {
 // In the overview, one row per device: its bus position, then the rest of its lspci line.
 Report pciSection() {
   return {"pci", [] {
-            const PciDevices devices = pciDevice::readIDs();
-            nlohmann::json list = nlohmann::json::array();
-            TextBlock block("PCI devices");
-            for (const auto& d : devices) {
-              list.push_back(pciDeviceJson(*d));
-              const std::string line = pciLine(*d, PciNames::Both);
-              block.add(line.substr(0, line.find(' ')), line.substr(line.find(' ') + 1));
-            }
-            return madeReport(std::move(list), block);
+            auto devices = std::make_shared<const PciDevices>(pciDevice::readIDs());
+            return deferredReport(
+                [devices] {
+                  nlohmann::json list = nlohmann::json::array();
+                  for (const auto& d : *devices) list.push_back(pciDeviceJson(*d));
+                  return list;
+                },
+                [devices] {
+                  TextBlock block("PCI devices");
+                  for (const auto& d : *devices) {
+                    const std::string line = d->lspciLine(pciNames::Both);
+                    block.add(d->slotText(), line.substr(line.find(' ') + 1));
+                  }
+                  return block;
+                });
           }};
 }
 

@@ -59,28 +59,10 @@ std::string coresText(const TarvexCPUReport& report, const std::vector<TarvexCPU
   return text + " (" + kinds + ")";
 }
 
-using NumberQuery = bool (*)(std::optional<tvx::Number>&, tvx::ErrorRef*);
-using TextQuery = bool (*)(std::optional<std::string>&, tvx::ErrorRef*);
-
-// Why a figure failed: the report keeps only its last error, so the figure's own query is asked
-// again (it reads one kernel value).
-template <class Value>
-std::function<tvx::ErrorRef()> askAgain(bool (*query)(Value&, tvx::ErrorRef*)) {
-  return [query] {
-    Value value{};
-    tvx::ErrorRef error;
-    (void)query(value, &error);
-    return error;
-  };
-}
-
-void addNumber(Figures& figures, const char* key, const std::optional<tvx::Number>& number, NumberQuery query) {
-  figures.add(key, isFigure(number), numberJson(number), askAgain(query));
-}
-
-// A text the report could not read holds "-".
-void addText(Figures& figures, const char* key, const std::optional<std::string>& text, TextQuery query) {
-  figures.add(key, text && *text != "-", textJson(text), askAgain(query));
+// A figure the report could not read is null, with the error the report kept for it.
+void addFigure(Figures& figures, const tvx::FigureErrors& failures, const char* key, nlohmann::json value) {
+  const auto failure = failures.find(key);
+  figures.add(key, failure == failures.end(), std::move(value), [&] { return failure->second; });
 }
 
 // The architecture by its display name; "Unknown" for a processor type the table lacks, null
@@ -88,21 +70,16 @@ void addText(Figures& figures, const char* key, const std::optional<std::string>
 nlohmann::json cpuJson(const TarvexCPUReport& report) {
   Figures figures;
   figures.add("performanceLevels", levelsJson(performanceLevels()));
-  const TarvexCPUArches arch = report.architecture();
-  bool read = true;
-  if (arch == TarvexCPUArchesUnknown) {
-    TarvexCPUArches again = TarvexCPUArchesUnknown;
-    read = TarvexCPUReport::architecture(again, nullptr);
-  }
-  figures.add("architecture", read, architectureName(arch), askAgain(&getCPUArchitecture));
-  addText(figures, "brand", report.brand(), &getCPUBrand);
-  addText(figures, "vendor", report.vendor(), &getCPUVendor);
-  addNumber(figures, "count", report.count(), &getCPUCount);
-  addNumber(figures, "coreCount", report.coreCount(), &getCPUCoreCount);
-  addNumber(figures, "threadCount", report.threadCount(), &getCPUThreadCount);
-  addNumber(figures, "frequency", report.frequency(), &getCPUFrequency);
-  addNumber(figures, "L2Cache", report.L2Cache(), &getCPUL2Cache);
-  addNumber(figures, "L3Cache", report.L3Cache(), &getCPUL3Cache);
+  const auto& failures = report.failures();
+  addFigure(figures, failures, "architecture", architectureName(report.architecture()));
+  addFigure(figures, failures, "brand", textJson(report.brand()));
+  addFigure(figures, failures, "vendor", textJson(report.vendor()));
+  addFigure(figures, failures, "count", numberJson(report.count()));
+  addFigure(figures, failures, "coreCount", numberJson(report.coreCount()));
+  addFigure(figures, failures, "threadCount", numberJson(report.threadCount()));
+  addFigure(figures, failures, "frequency", numberJson(report.frequency()));
+  addFigure(figures, failures, "L2Cache", numberJson(report.L2Cache()));
+  addFigure(figures, failures, "L3Cache", numberJson(report.L3Cache()));
   return std::move(figures).json();
 }
 
@@ -127,28 +104,19 @@ TextBlock cpuText(const TarvexCPUReport& report) {
   return block;
 }
 
-// A failed statistics query leaves the four amounts 0, which a machine with memory never has.
-bool statisticsRead(const TarvexRAMReport& report) {
-  const TarvexRAMStatistics stats = report.stats();
-  TarvexRAMStatistics again{};
-  return (stats.wired | stats.active | stats.inactive | stats.free) != 0 || TarvexRAMReport::statistics(again, nullptr);
-}
-
-// "stats" is the record as an object. A failed statistics query leaves the four amounts 0, which
-// a machine with memory never has: they are then null, with the query's reason.
+// "stats" is the record as an object. A failed statistics query leaves the four amounts 0: they
+// are then null, with the query's reason.
 nlohmann::json ramJson(const TarvexRAMReport& report) {
   Figures figures;
   const TarvexRAMStatistics stats = report.stats();
-  const bool statsRead = statisticsRead(report);
-  const auto whyStats = askAgain(&getRAMStatistics);
-  figures.add("wired", statsRead, numberJson(report.wired()), whyStats);
-  figures.add("active", statsRead, numberJson(report.active()), whyStats);
-  figures.add("inactive", statsRead, numberJson(report.inactive()), whyStats);
-  figures.add("free", statsRead, numberJson(report.free()), whyStats);
-  figures.add("stats", statsRead,
-              {{"wired", stats.wired}, {"active", stats.active}, {"inactive", stats.inactive}, {"free", stats.free}},
-              whyStats);
-  addNumber(figures, "total", report.total(), &getRAMSize);
+  const auto& failures = report.failures();
+  addFigure(figures, failures, "wired", numberJson(report.wired()));
+  addFigure(figures, failures, "active", numberJson(report.active()));
+  addFigure(figures, failures, "inactive", numberJson(report.inactive()));
+  addFigure(figures, failures, "free", numberJson(report.free()));
+  addFigure(figures, failures, "stats",
+            {{"wired", stats.wired}, {"active", stats.active}, {"inactive", stats.inactive}, {"free", stats.free}});
+  addFigure(figures, failures, "total", numberJson(report.total()));
   return std::move(figures).json();
 }
 
@@ -159,7 +127,7 @@ std::string mebibytes(const std::optional<tvx::Number>& number, bool read) {
 TextBlock ramText(const TarvexRAMReport& report) {
   TextBlock block("Memory");
   block.add("Installed", figureText(report.total(), "GiB"));
-  const bool read = statisticsRead(report);
+  const bool read = !report.failures().contains("stats");
   block.add("Wired", mebibytes(report.wired(), read));
   block.add("Active", mebibytes(report.active(), read));
   block.add("Inactive", mebibytes(report.inactive(), read));

@@ -6,7 +6,6 @@
 #include <tarvex/efi_layout.h>
 #include <tarvex/registry_view.h>
 
-#include <charconv>
 #include <cstdio>
 #include <sstream>
 
@@ -79,14 +78,6 @@ void Figures::failInPart(const std::string& key, const tvx::ErrorRef& why) { fai
 nlohmann::json Figures::json() && {
   doc_["failures"] = std::move(failures_);
   return std::move(doc_);
-}
-
-std::optional<uint64_t> hexNumber(std::string_view text) {
-  if (text.starts_with("0x") || text.starts_with("0X")) text.remove_prefix(2);
-  uint64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
 }
 
 bool isFigure(const std::optional<tvx::Number>& number) { return number && number->isFloating(); }

@@ -66,10 +66,6 @@ class Figures {
   nlohmann::json failures_ = nlohmann::json::object();
 };
 
-// A number written in hexadecimal digits, with or without "0x"; absent for anything else (an empty
-// text, another character, more than 64 bits).
-std::optional<uint64_t> hexNumber(std::string_view text);
-
 // Whether a number is a figure the report read: the reports give failed figures as the integer
 // -1 where successful ones are floating.
 bool isFigure(const std::optional<tvx::Number>& number);

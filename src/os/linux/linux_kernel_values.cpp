@@ -165,8 +165,12 @@ std::optional<int32_t> cpuType(const SysfsTree& tree) {
 
 using Bytes = std::optional<std::vector<uint8_t>>;
 
+// Which of the provider's trees a name is read from.
+enum class Files : uint8_t { Fresh, Processor };
+
 struct Answer {
   std::string_view name;
+  Files files;
   Bytes (*value)(const SysfsTree& tree, std::string_view name);
 };
 
@@ -184,27 +188,36 @@ constexpr int64_t kByteOrder = std::endian::native == std::endian::little ? 1234
 
 // Constant data, so that a kernel value can be read before or after any constructor of the program.
 constexpr Answer kAnswers[] = {
-    {"hw.memsize", [](const SysfsTree& t, std::string_view n) { return integer(n, installedMemoryBytes(t)); }},
-    {"hw.byteorder", [](const SysfsTree&, std::string_view n) { return integer(n, kByteOrder); }},
-    {"hw.model", [](const SysfsTree& t, std::string_view) { return text(readFirmwareIdentity(t).model()); }},
-    {"hw.packages", [](const SysfsTree& t, std::string_view n) { return integer(n, packageCount(t)); }},
-    {"machdep.cpu.core_count", [](const SysfsTree& t, std::string_view n) { return integer(n, coreCount(t)); }},
-    {"machdep.cpu.thread_count",
+    {"hw.memsize", Files::Fresh,
+     [](const SysfsTree& t, std::string_view n) { return integer(n, installedMemoryBytes(t)); }},
+    {"hw.byteorder", Files::Fresh, [](const SysfsTree&, std::string_view n) { return integer(n, kByteOrder); }},
+    {"hw.model", Files::Fresh,
+     [](const SysfsTree& t, std::string_view) { return text(readFirmwareIdentity(t).model()); }},
+    {"hw.packages", Files::Processor,
+     [](const SysfsTree& t, std::string_view n) { return integer(n, packageCount(t)); }},
+    {"machdep.cpu.core_count", Files::Processor,
+     [](const SysfsTree& t, std::string_view n) { return integer(n, coreCount(t)); }},
+    {"machdep.cpu.thread_count", Files::Processor,
      [](const SysfsTree& t, std::string_view n) {
        auto cpus = onlineCpus(t);
        return cpus && !cpus->empty() ? integer(n, static_cast<int64_t>(cpus->size())) : std::nullopt;
      }},
-    {"hw.cpufrequency", [](const SysfsTree& t, std::string_view n) { return integer(n, frequencyHertz(t)); }},
-    {"hw.l2cachesize", [](const SysfsTree& t, std::string_view n) { return integer(n, unifiedCacheBytes(t, 2)); }},
-    {"hw.l3cachesize", [](const SysfsTree& t, std::string_view n) { return integer(n, unifiedCacheBytes(t, 3)); }},
-    {"hw.cputype",
+    {"hw.cpufrequency", Files::Processor,
+     [](const SysfsTree& t, std::string_view n) { return integer(n, frequencyHertz(t)); }},
+    {"hw.l2cachesize", Files::Processor,
+     [](const SysfsTree& t, std::string_view n) { return integer(n, unifiedCacheBytes(t, 2)); }},
+    {"hw.l3cachesize", Files::Processor,
+     [](const SysfsTree& t, std::string_view n) { return integer(n, unifiedCacheBytes(t, 3)); }},
+    {"hw.cputype", Files::Processor,
      [](const SysfsTree& t, std::string_view n) {
        auto type = cpuType(t);
        return type ? integer(n, *type) : std::nullopt;
      }},
-    {"machdep.cpu.vendor", [](const SysfsTree& t, std::string_view) { return text(readCpuInfo(t).vendor); }},
-    {"machdep.cpu.brand_string", [](const SysfsTree& t, std::string_view) { return text(readCpuInfo(t).brand); }},
-    {"hw.pagesize",
+    {"machdep.cpu.vendor", Files::Processor,
+     [](const SysfsTree& t, std::string_view) { return text(readCpuInfo(t).vendor); }},
+    {"machdep.cpu.brand_string", Files::Processor,
+     [](const SysfsTree& t, std::string_view) { return text(readCpuInfo(t).brand); }},
+    {"hw.pagesize", Files::Fresh,
      [](const SysfsTree&, std::string_view n) {
        const long pageSize = sysconf(_SC_PAGESIZE);
        return pageSize > 0 ? integer(n, pageSize) : std::nullopt;
@@ -242,8 +255,10 @@ int LinuxKernelValues::read(std::string_view name, void* buffer, size_t* size) {
   Bytes bytes;
   if (buffer && lastProbe.provider == this && lastProbe.name == name)
     bytes = std::move(lastProbe.bytes);
+  else if (answer)
+    bytes = answer->value(answer->files == Files::Fresh ? tree_ : processorTree_, name);
   else
-    bytes = answer ? answer->value(tree_, name) : performanceLevelBytes(tree_, name);
+    bytes = performanceLevelBytes(processorTree_, name);
   lastProbe = buffer ? ProbedValue{} : ProbedValue{this, std::string(name), bytes};
   return bytes ? answerKernelValue(*bytes, buffer, size) : answerUnknownKernelValue();
 }

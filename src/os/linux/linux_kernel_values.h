@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Named kernel values and virtual-memory statistics of the live Linux machine, and the procfs and
-// CPU-topology readers behind them. Every value is read below a root folder each time it is
-// asked for; a name the machine cannot answer behaves as an unknown name.
+// CPU-topology readers behind them. Every value is read below a root folder; a name the machine
+// cannot answer behaves as an unknown name.
 #pragma once
 
 #include <cstdint>
@@ -20,13 +20,20 @@
 
 namespace tvx::os::linux_source {
 
+// The processor's figures (topology, caches, clock, identity) come from files that stay as they
+// are while the source is in use, and many figures share them: they are read through a tree that
+// reads each file once for the source's lifetime, so a report of every figure opens each file
+// once. A new source (useThisMachine, useLinuxRoot) reads them afresh. The other figures
+// (memory size, model) are read anew at each request.
 class LinuxKernelValues : public KernelValues {
  public:
-  explicit LinuxKernelValues(std::filesystem::path root) : tree_(std::move(root)) {}
+  explicit LinuxKernelValues(const std::filesystem::path& root)
+      : tree_(root), processorTree_(root, SysfsTree::Reads::Remembered) {}
   int read(std::string_view name, void* buffer, size_t* size) override;
 
  private:
   SysfsTree tree_;
+  SysfsTree processorTree_;
 };
 
 // The page counters of proc/meminfo.

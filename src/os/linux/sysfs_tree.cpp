@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
 
 #include "foundation/text_scan.h"
-#include "os/process_environment.h"
+#include "os/bounded_file.h"
 
 namespace tvx::os::linux_source {
 
@@ -128,6 +130,37 @@ std::string_view baseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+// What a remembering tree has read: file contents and resolutions by call, folder listings by
+// folder. Several threads may ask at once; a call that two make at the same moment is read twice
+// and remembered once, which costs less than holding the lock across a read.
+struct SysfsTree::Memory {
+  std::mutex mutex;
+  std::unordered_map<std::string, std::optional<std::string>> texts;
+  std::unordered_map<std::string, std::vector<std::string>> listings;
+
+  auto& table(const std::optional<std::string>*) { return texts; }
+  auto& table(const std::vector<std::string>*) { return listings; }
+};
+
+SysfsTree::SysfsTree(std::filesystem::path root, Reads reads)
+    : root_(std::move(root)), memory_(reads == Reads::Remembered ? std::make_shared<Memory>() : nullptr) {}
+
+template <class T, class Make>
+T SysfsTree::remembered(char call, std::string_view dir, std::string_view path, std::string_view extra,
+                        Make make) const {
+  if (!memory_) return make();
+  std::string key(1, call);
+  for (std::string_view part : {dir, path, extra}) key.append(part).push_back('\0');
+  auto& table = memory_->table(static_cast<const T*>(nullptr));
+  {
+    std::lock_guard lock(memory_->mutex);
+    if (auto it = table.find(key); it != table.end()) return it->second;
+  }
+  T answer = make();
+  std::lock_guard lock(memory_->mutex);
+  return table.try_emplace(std::move(key), std::move(answer)).first->second;
+}
+
 bool SysfsTree::isSystemRoot() const {
   std::error_code ec;
   return std::filesystem::equivalent(root_, "/", ec);
@@ -136,6 +169,10 @@ bool SysfsTree::isSystemRoot() const {
 std::optional<std::string> SysfsTree::resolve(std::string_view path) const { return resolveBelow("", path); }
 
 std::optional<std::string> SysfsTree::resolveBelow(std::string_view canonicalDir, std::string_view path) const {
+  return remembered<std::optional<std::string>>('l', canonicalDir, path, {}, [&] { return walk(canonicalDir, path); });
+}
+
+std::optional<std::string> SysfsTree::walk(std::string_view canonicalDir, std::string_view path) const {
   std::vector<std::string> resolved = splitPath(canonicalDir);
   std::vector<std::string> given = splitPath(path);
   std::deque<std::string> pending(given.begin(), given.end());
@@ -212,11 +249,18 @@ bool SysfsTree::isRealDirectory(std::string_view canonicalDir, std::string_view 
 }
 
 std::optional<std::string> SysfsTree::readAttribute(std::string_view canonicalDir, std::string_view name) const {
-  return readFileAt(below(root_, canonicalDir, name), {});
+  return remembered<std::optional<std::string>>('a', canonicalDir, name, {},
+                                                [&] { return readFileAt(below(root_, canonicalDir, name), {}); });
 }
 
 std::optional<std::string> SysfsTree::readPath(std::string_view canonicalDir, std::string_view path,
                                                std::string_view stopAfter) const {
+  return remembered<std::optional<std::string>>('r', canonicalDir, path, stopAfter,
+                                                [&] { return readFresh(canonicalDir, path, stopAfter); });
+}
+
+std::optional<std::string> SysfsTree::readFresh(std::string_view canonicalDir, std::string_view path,
+                                                std::string_view stopAfter) const {
   if (isPlainRelative(path)) {
     FileDescriptor fd(openWithoutLinks(below(root_, canonicalDir, path)));
     if (fd.get() >= 0) return readOpenFile(fd.get(), stopAfter);
@@ -228,6 +272,10 @@ std::optional<std::string> SysfsTree::readPath(std::string_view canonicalDir, st
 }
 
 std::vector<std::string> SysfsTree::list(std::string_view canonicalDir) const {
+  return remembered<std::vector<std::string>>('d', canonicalDir, {}, {}, [&] { return listFresh(canonicalDir); });
+}
+
+std::vector<std::string> SysfsTree::listFresh(std::string_view canonicalDir) const {
   std::vector<std::string> names;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(root_ / std::string(canonicalDir), ec), end; !ec && it != end;

@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,7 +34,13 @@ class SysfsTree {
   // kMaxFileSize bytes are read.
   static constexpr size_t kMaxFileSize = size_t{64} * 1024;
 
-  explicit SysfsTree(std::filesystem::path root) : root_(std::move(root)) {}
+  // Fresh: every call reads the machine as it is now. Remembered: each file's contents, each
+  // path's resolution and each folder's names are read once, and later calls (of any copy of the
+  // tree) answer from what was read: for facts that stay while the source is in use, so that the
+  // many figures drawn from the same files open each of them once.
+  enum class Reads : uint8_t { Fresh, Remembered };
+
+  explicit SysfsTree(std::filesystem::path root, Reads reads = Reads::Fresh);
 
   // Whether the root is this machine's own "/": then what the running kernel says outside the
   // tree (uname) is the same machine's.
@@ -78,7 +85,20 @@ class SysfsTree {
   [[nodiscard]] std::optional<std::string> readPath(std::string_view canonicalDir, std::string_view path,
                                                     std::string_view stopAfter) const;
 
+  // The calls as they read the machine, each time.
+  [[nodiscard]] std::optional<std::string> walk(std::string_view canonicalDir, std::string_view path) const;
+  [[nodiscard]] std::optional<std::string> readFresh(std::string_view canonicalDir, std::string_view path,
+                                                     std::string_view stopAfter) const;
+  [[nodiscard]] std::vector<std::string> listFresh(std::string_view canonicalDir) const;
+
+  struct Memory;
+  // Answers from `memory_` where it holds the call's answer, else makes it and keeps it there.
+  template <class T, class Make>
+  [[nodiscard]] T remembered(char call, std::string_view dir, std::string_view path, std::string_view extra,
+                             Make make) const;
+
   std::filesystem::path root_;
+  std::shared_ptr<Memory> memory_;  // null for fresh reads
 };
 
 // "a/b" + "c" -> "a/b/c"; the root ("") + "c" -> "c".

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Splitting an `ioreg -a` XML plist into entries. The tags are followed as libplist follows them,
-// for the plain form only: <name>, </name> and <name/> without attributes or spaces, texts without
-// markup, whitespace and comments between elements. Inside an entry's dictionary every key is
-// followed by one value; the value of IORegistryEntryChildren is an array whose dictionaries are
-// the child entries. ioreg sorts the keys, so an entry's name and ID come after its children's
-// subtrees: the entry's place in registry order is taken when its <dict> opens (so the tree comes
-// out in the order the whole-document reader gives) and filled in when it closes, from the text of
-// its own pairs, which lie in at most two runs around the children.
+// Splitting an `ioreg -a` XML plist into entries. The tags are read with the plist checks' tag
+// reader (plist/xml_tags.h) and followed as libplist follows them, for the plain form only: <name>, </name> and <name/>
+// without attributes or spaces, texts without markup, whitespace and comments between elements. Inside an entry's
+// dictionary every key is followed by one value; the value of IORegistryEntryChildren is an array whose dictionaries
+// are the child entries. ioreg sorts the keys, so an entry's name and ID come after its children's subtrees: the
+// entry's place in registry order is taken when its <dict> opens (so the tree comes out in the order the whole-document
+// reader gives) and filled in when it closes, from the text of its own pairs, which lie in at most two runs around the
+// children.
 #include "os/snapshot/ioreg_xml_plist.h"
 
 #include <plist/plist.h>
@@ -16,18 +16,18 @@
 #include <vector>
 
 #include "os/snapshot/ioreg_plist.h"
+#include "plist/xml_tags.h"
 
 namespace tvx::os::snapshot {
 
 namespace {
 
+using plist::isPlistSpace;
+
 constexpr std::string_view kChildrenKey = "IORegistryEntryChildren";
 
 // An element that holds no other: a text, or a boolean (`<true/>`).
-bool isScalarName(std::string_view name) {
-  return name == "true" || name == "false" ||
-         std::find(kPlistTextElements.begin(), kPlistTextElements.end(), name) != kPlistTextElements.end();
-}
+bool isScalarName(std::string_view name) { return name == "true" || name == "false" || plist::isTextElement(name); }
 
 struct Tag {
   enum Kind { Open, Close, Empty, Text } kind;
@@ -75,10 +75,9 @@ class XmlEntryReader {
   bool skipMisc() {
     while (true) {
       while (!atEnd() && isPlistSpace(xml_[pos_])) ++pos_;
-      if (!startsWith("<!--")) break;
-      size_t end = xml_.find("-->", pos_ + 4);
-      if (end == std::string_view::npos) return false;
-      pos_ = end + 3;
+      const auto past = plist::pastComment(xml_, pos_);
+      if (!past) break;
+      pos_ = *past;
     }
     return !atEnd() && xml_[pos_] == '<';
   }
@@ -124,28 +123,25 @@ class XmlEntryReader {
   // The tag at pos_ (a '<'), with a text element's content and closing tag; nothing for a tag of
   // a form or name libplist may read otherwise than this reader.
   std::optional<Tag> nextTag() {
-    size_t p = pos_ + 1;
-    bool closing = p < xml_.size() && xml_[p] == '/';
-    if (closing) ++p;
-    size_t nameEnd = p;
-    while (nameEnd < xml_.size() && xml_[nameEnd] >= 'a' && xml_[nameEnd] <= 'z') ++nameEnd;
-    std::string_view name = xml_.substr(p, nameEnd - p);
-    bool known = isScalarName(name) || name == "dict" || name == "array";
-    if (!known || nameEnd >= xml_.size()) return std::nullopt;
-    if (closing || xml_[nameEnd] == '>') {
-      if (xml_[nameEnd] != '>') return std::nullopt;
-      pos_ = nameEnd + 1;
-      if (closing || !isScalarName(name)) return Tag{closing ? Tag::Close : Tag::Open, name, {}};
+    const auto tag = plist::xmlTagAt(xml_, pos_);
+    if (!tag) return std::nullopt;
+    const std::string_view name = tag->name;
+    if (!isScalarName(name) && name != "dict" && name != "array") return std::nullopt;
+    if (tag->plain()) {
+      pos_ = tag->nameEnd() + 1;
+      if (tag->closing || !isScalarName(name)) return Tag{tag->closing ? Tag::Close : Tag::Open, name, {}};
       // A text: up to the first markup, which must be its closing tag.
-      size_t end = xml_.find('<', pos_);
-      std::string close = "</" + std::string(name) + ">";
-      if (end == std::string_view::npos || xml_.substr(end, close.size()) != close) return std::nullopt;
+      const size_t end = xml_.find('<', pos_);
+      if (end == std::string_view::npos) return std::nullopt;
+      const std::string_view close = xml_.substr(end);
+      if (!close.starts_with("</") || close.substr(2, name.size()) != name || close.substr(2 + name.size(), 1) != ">")
+        return std::nullopt;
       Tag text{Tag::Text, name, xml_.substr(pos_, end - pos_)};
-      pos_ = end + close.size();
+      pos_ = end + name.size() + 3;
       return text;
     }
-    if (xml_.substr(nameEnd, 2) != "/>") return std::nullopt;
-    pos_ = nameEnd + 2;
+    if (!plist::isPlainEmpty(xml_, *tag)) return std::nullopt;
+    pos_ = tag->nameEnd() + 2;
     return Tag{Tag::Empty, name, {}};
   }
 
@@ -191,7 +187,7 @@ class XmlEntryReader {
     document_.append("</dict></plist>");
     plist_t raw = nullptr;
     plist_from_xml(document_.data(), static_cast<uint32_t>(document_.size()), &raw);
-    PlistPtr node(raw);
+    plist::PlistPtr node(raw);
     if (!node) return false;
     auto entry = plistEntry(node.get(), f.index);
     if (!entry.ok()) return false;

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The keyed archive's frame and the few shapes of objects a reader needs: texts, bytes, flags,
 // arrays and dictionaries of references. libplist decodes the property list (after the checks of
-// readPlist); references are checked here, each time one is followed.
+// plist::readPlist); references are checked here, each time one is followed.
 #include "os/snapshot/keyed_archive.h"
 
 #include <algorithm>
 #include <cstdlib>
+
+#include "plist/plist_checks.h"
 
 namespace tvx::os::snapshot {
 
@@ -46,8 +48,8 @@ Refusal KeyedArchive::refuse(const Node& at, const std::string& what) {
 }
 
 Result<KeyedArchive> KeyedArchive::read(std::string_view bytes) {
-  uint64_t budget = plistExpansionBudget(bytes.size());
-  auto root = readPlist(bytes, &budget);
+  uint64_t budget = plist::plistExpansionBudget(bytes.size());
+  auto root = plist::readPlist(bytes, &budget);
   if (!root.ok()) return std::move(root).refusal();
   plist_t top = root->get();
   if (plist_get_node_type(top) != PLIST_DICT) return Refusal{"not a keyed archive: its top is not a dictionary"};
@@ -59,7 +61,7 @@ Result<KeyedArchive> KeyedArchive::read(std::string_view bytes) {
   if (!tops || plist_get_node_type(tops) != PLIST_DICT) return Refusal{"keyed archive without a $top dictionary"};
 
   KeyedArchive archive;
-  archive.objects_ = plistArrayItems(objects);
+  archive.objects_ = plist::plistArrayItems(objects);
   if (archive.objects_.empty() || stringView(archive.objects_[0]) != "$null")
     return Refusal{"object 0: not \"$null\", as a keyed archive's first object is"};
   archive.budget_ = budget;
@@ -69,9 +71,9 @@ Result<KeyedArchive> KeyedArchive::read(std::string_view bytes) {
 
 Result<void> KeyedArchive::spend(const Node& at, uint64_t bytes) const {
   if (bytes > budget_)
-    return refuse(at, "the archive expands to more than " + std::to_string(kMaxPlistExpansion) +
+    return refuse(at, "the archive expands to more than " + std::to_string(plist::kMaxPlistExpansion) +
                           " times its size (objects that refer to one another over and over: the " +
-                          std::string(kPlistExpansionBudgetName) + ")");
+                          std::string(plist::kPlistExpansionBudgetName) + ")");
   budget_ -= bytes;
   return {};
 }
@@ -126,7 +128,7 @@ Result<bool> KeyedArchive::isKindOf(const Node& object, std::string_view classNa
   if (!classes || plist_get_node_type(classes) != PLIST_ARRAY)
     return refuse(*description, "a class description without its $classes");
   bool kind = false;
-  for (plist_t name : plistArrayItems(classes)) kind = kind || stringView(name) == className;
+  for (plist_t name : plist::plistArrayItems(classes)) kind = kind || stringView(name) == className;
   kinds_.emplace(std::pair(description->object, std::string(className)), kind);
   return kind;
 }
@@ -158,7 +160,7 @@ Result<std::string> KeyedArchive::bytes(const Node& node) const {
   return std::string(p ? p : "", static_cast<size_t>(length));
 }
 
-Result<PlistPtr> KeyedArchive::plist(std::string_view bytes) const { return readPlist(bytes, &budget_); }
+Result<plist::PlistPtr> KeyedArchive::plist(std::string_view bytes) const { return plist::readPlist(bytes, &budget_); }
 
 Result<bool> KeyedArchive::flag(const Node& object, std::string_view key) const {
   auto value = member(object, key);
@@ -175,7 +177,7 @@ Result<std::vector<KeyedArchive::Node>> KeyedArchive::references(const Node& obj
   plist_t list = plist_dict_get_item(object.plist, key);
   if (!list || plist_get_node_type(list) != PLIST_ARRAY)
     return refuse(object, std::string("a collection without its ") + key);
-  std::vector<plist_t> values = plistArrayItems(list);
+  std::vector<plist_t> values = plist::plistArrayItems(list);
   if (auto paid = spend(object, values.size() * kMemberCost); !paid.ok()) return std::move(paid).refusal();
   std::vector<Node> nodes;
   nodes.reserve(values.size());

@@ -61,7 +61,7 @@ class KeyedArchive {
   [[nodiscard]] Result<bool> flag(const Node& object, std::string_view key) const;
   // A property list held as bytes (an entry's properties), read with its shared objects' copies
   // drawn from the archive's budget; a refusal gives the offset in those bytes.
-  [[nodiscard]] Result<PlistPtr> plist(std::string_view bytes) const;
+  [[nodiscard]] Result<plist::PlistPtr> plist(std::string_view bytes) const;
   // The members of an archived NSArray, NSSet or NSOrderedSet, in order, each followed to its object.
   [[nodiscard]] Result<std::vector<Node>> items(const Node& node) const;
   // The keys and values of an archived NSDictionary, in order, each followed to its object.
@@ -81,7 +81,7 @@ class KeyedArchive {
   // Counts bytes copied out against the budget; a refusal once it is spent.
   Result<void> spend(const Node& at, uint64_t bytes) const;
 
-  PlistPtr root_;
+  plist::PlistPtr root_;
   std::vector<plist_t> objects_;
   mutable uint64_t budget_ = 0;
   // What isKindOf found, per class description and class: a description shared by every object

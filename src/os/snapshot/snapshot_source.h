@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "foundation/result.h"
-#include "os/process_environment.h"
+#include "os/bounded_file.h"
 #include "os/source.h"
 
 namespace tvx::os::snapshot {

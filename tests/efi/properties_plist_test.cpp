@@ -2,12 +2,11 @@
 // Device properties in the boot loader's plist and in the community converter's: what `tarvex efi
 // decode --plist` writes reads back to the same devices and, through `efi build --plist`, to the
 // same string byte for byte; the converter's plist of a real Mac Pro's firmware string names the
-// devices and properties that decoding the string itself gives. Compiled from the tool's source.
-#include "efi_plist.h"
-
+// devices and properties that decoding the string itself gives.
 #include <gtest/gtest.h>
 #include <tarvex/efi.h>
 #include <tarvex/efi_layout.h>
+#include <tarvex/efi_plist.h>
 
 #include <filesystem>
 #include <fstream>
@@ -37,9 +36,10 @@ std::string fileText(const fs::path& path) {
 }
 
 Devices devicesOf(std::string_view plist) {
-  auto read = tarvex_cli::devicesFromPlist(plist);
-  if (auto* problem = std::get_if<std::string>(&read)) ADD_FAILURE() << *problem;
-  return std::holds_alternative<Devices>(read) ? std::get<Devices>(read) : Devices{};
+  std::string problem;
+  auto read = tvx::efi::devicesFromPlist(plist, &problem);
+  if (!read) ADD_FAILURE() << problem;
+  return read.value_or(Devices{});
 }
 
 TEST(EfiPlist, TheConvertersPlistOfARealMacNamesWhatItsStringHolds) {
@@ -51,7 +51,7 @@ TEST(EfiPlist, TheConvertersPlistOfARealMacNamesWhatItsStringHolds) {
   EXPECT_EQ(contentsOf(devicesOf(fileText(mac / "device-properties.plist"))), contentsOf(decoded.devices));
 
   // Through the boot loader's form and back, in the string's own order: the same bytes.
-  const Devices again = devicesOf(tarvex_cli::devicePropertiesPlist(decoded.devices));
+  const Devices again = devicesOf(tvx::efi::devicePropertiesPlist(decoded.devices));
   EXPECT_EQ(again, decoded.devices);
   std::erase_if(hex, [](char c) { return c == '\n' || c == '\r' || c == ' '; });
   EXPECT_EQ(tvx::efi::stringWithDevices(again), hex);
@@ -94,10 +94,30 @@ TEST(EfiPlist, RefusesWhatNamesNoDeviceOrValue) {
        "\"PciRoot(0x0)\" property \"on\" is no <data>, <string> or <integer>"},
   };
   for (const auto& r : rows) {
-    auto read = tarvex_cli::devicesFromPlist(r.plist);
-    ASSERT_TRUE(std::holds_alternative<std::string>(read)) << r.plist;
-    EXPECT_EQ(std::get<std::string>(read), r.problem);
+    std::string problem;
+    EXPECT_FALSE(tvx::efi::devicesFromPlist(r.plist, &problem)) << r.plist;
+    EXPECT_EQ(problem, r.problem);
   }
+}
+
+// A plist is read by the library's checked reader: one nested deeper than its plist reader can
+// follow is refused at the tag where the depth runs over (the 1024th array inside the top
+// dictionary), not handed on to exhaust the stack.
+std::string deepXml(size_t depth) {
+  std::string text = "<plist><dict><key>PciRoot(0x0)</key>";
+  for (size_t i = 0; i < depth; ++i) text += "<array>";
+  for (size_t i = 0; i < depth; ++i) text += "</array>";
+  return text + "</dict></plist>";
+}
+
+TEST(EfiPlist, RefusesNestingTooDeepToRead) {
+  const std::string xml = deepXml(200000);
+  std::string problem;
+  EXPECT_FALSE(tvx::efi::devicesFromPlist(xml, &problem));
+  EXPECT_EQ(problem, "offset " + std::to_string(xml.find("<array>") + 1023 * 7) + ": nested more than 1024 deep");
+  // Within the bound the same shape reaches the devices, whose properties are no dictionary.
+  EXPECT_FALSE(tvx::efi::devicesFromPlist(deepXml(1000), &problem));
+  EXPECT_EQ(problem, "\"PciRoot(0x0)\": its properties are no dictionary");
 }
 
 }  // namespace

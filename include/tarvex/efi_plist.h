@@ -10,20 +10,24 @@
 #pragma once
 
 #include <tarvex/efi_layout.h>
+#include <tarvex/export.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
-namespace tarvex_cli {
+namespace tvx::efi {
 
 // The XML plist of the boot loader's form for these devices, in their order, each property's
 // value as <data>.
-[[nodiscard]] std::string devicePropertiesPlist(const std::vector<tvx::efi::Device>& devices);
+[[nodiscard]] TARVEX_API std::string devicePropertiesPlist(const std::vector<Device>& devices);
 
-// The devices of a plist (XML or binary) in either form, in the plist's order; or a message that
-// names the device path or property that cannot be used and why.
-[[nodiscard]] std::variant<std::vector<tvx::efi::Device>, std::string> devicesFromPlist(std::string_view text);
+// The devices of a plist (XML or binary) in either form, in the plist's order. Absent, with why in
+// `error` when given, for bytes that are no plist dictionary ("no plist dictionary"), a plist the
+// library refuses to hand to its plist reader (nested more than 1024 deep, say, with the byte
+// offset), or a device path or property that cannot be used (naming it, and why).
+[[nodiscard]] TARVEX_API std::optional<std::vector<Device>> devicesFromPlist(std::string_view bytes,
+                                                                             std::string* error = nullptr);
 
-}  // namespace tarvex_cli
+}  // namespace tvx::efi

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The lines of `tarvex pci` (the tool's own formatting, compiled from its source) are the lines
-// `lspci -nn` prints for the same devices with the same pci.ids, on captured Linux machines: no
-// "(null)", lspci's "Device" and class names where the database lacks a name. lspci reads a
+// The lspci forms of pciDevice (the lines of `tarvex pci`) are the lines `lspci -nn` prints for the
+// same devices with the same pci.ids, on captured Linux machines: no "(null)", lspci's "Device"
+// and class names where the database lacks a name. lspci reads a
 // device's revision from its configuration space or "revision" file, which a capture keeps for
 // some devices only: the devices with either are compared. And the selectors of -s and -d take what lspci's take.
 #include <gtest/gtest.h>
@@ -14,7 +14,6 @@
 
 #include "os/process_environment.h"
 #include "os/source.h"
-#include "pci_listing.h"
 #include "support/command_output.h"
 #include "support/scoped_source.h"
 
@@ -22,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using tvx::testing::outputOf;
-using namespace tarvex_cli;
 
 // Lines by their bus position, the first word.
 std::map<std::string, std::string> bySlot(const std::string& text) {
@@ -66,7 +64,7 @@ TEST_P(CapturedMachine, LinesAreThoseOfLspciNn) {
     auto source = tvx::os::makeLiveSource(root);
     source->resourceDirs = {database->parent_path()};
     tvx::testing::ScopedSource guard(source);
-    for (const auto& d : pciDevice::readIDs(*database)) tarvex += pciLine(*d, PciNames::Both) + '\n';
+    for (const auto& d : pciDevice::readIDs(*database)) tarvex += d->lspciLine(pciNames::Both) + '\n';
   }
   fs::remove_all(root);
   ASSERT_TRUE(lspci.has_value()) << "lspci failed";
@@ -101,7 +99,7 @@ struct SelectorCase {
 };
 
 // "bus=2 slot=1f": the parts a selector holds.
-std::string described(const PciSelector& s) {
+std::string described(const pciFilter& s) {
   std::string text;
   const std::pair<const char*, std::optional<uint32_t>> parts[] = {
       {"domain", s.domain}, {"bus", s.bus},       {"slot", s.slot},      {"function", s.function},
@@ -119,8 +117,10 @@ class Selectors : public ::testing::TestWithParam<SelectorCase> {};
 
 TEST_P(Selectors, ReadAsLspciReadsThem) {
   const auto& c = GetParam();
-  PciSelector s;
-  const auto problem = c.slot ? addSlotSelector(s, c.slot) : addIDSelector(s, c.ids);
+  pciFilter s;
+  std::string why;
+  const bool read = c.slot ? s.addSlot(c.slot, &why) : s.addIDs(c.ids, &why);
+  const auto problem = read ? std::nullopt : std::optional(why);
   EXPECT_EQ(problem, c.problem);
   if (problem) return;
   EXPECT_EQ(described(s), c.expected);

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+// Values as an XML property list, the form `ioreg -a` and the boot loaders' configurations use.
+// The library reads and writes plists in one place, with the checks that keep hostile input from
+// the plist library; a host application writes through here rather than with a plist library of
+// its own.
+#pragma once
+
+#include <tarvex/export.h>
+#include <tarvex/values.h>
+
+#include <string>
+
+namespace tvx {
+
+// The XML plist whose top object is this value: numbers as <integer> (their 64-bit pattern) or
+// <real>, data as <data>, dates as <date>, dictionaries in their keys' order. Object references,
+// which a plist cannot hold, are left out wherever they stand (a reference as the top object
+// leaves an empty dictionary).
+[[nodiscard]] TARVEX_API std::string xmlPlistOf(const Value& value);
+
+}  // namespace tvx
