@@ -222,7 +222,7 @@ std::vector<PageReport> pageReports(const std::vector<Plane>& planes) {
   for (const auto& d : devices) {
     deviceIDs.push_back(d->entryID());
     if ((tvx::int64Of(d->pciClassCode()) >> 16) == 0x03) displayIDs.push_back(d->entryID());
-    lines.lines.emplace_back(pciLine(*d, PciNames::Both), d->entryID());
+    lines.lines.emplace_back(d->lspciLine(pciNames::Both), d->entryID());
     paths.push_back(devicePathText(*d));
   }
   lines.ids = deviceIDs;
