@@ -69,15 +69,9 @@ std::optional<uint8_t> asByte(const Number& n) {
 
 // The IOPCIDevice service of that registry entry ID; none when there is no such service.
 os::RegistryHandle pciServiceWithID(uint64_t entryID) {
-  os::RegistryHandle iterator;
-  if (os::IOServiceGetMatchingServices(os::kIOMasterPortDefault, os::IOServiceMatching("IOPCIDevice"),
-                                       iterator.put()) != os::KERN_SUCCESS)
-    return {};
-  while (os::RegistryHandle entry{os::IOIteratorNext(iterator.get())}) {
-    uint64_t id = 0;
-    if (os::IORegistryEntryGetRegistryEntryID(entry.get(), &id) == os::KERN_SUCCESS && id == entryID) return entry;
-  }
-  return {};
+  auto matching = os::IORegistryEntryIDMatching(entryID);
+  matching->insert_or_assign("IOProviderClass", Value("IOPCIDevice"));
+  return os::RegistryHandle(os::IOServiceGetMatchingService(os::kIOMasterPortDefault, matching));
 }
 
 // The walk from `entry` up to its root bridge.
