@@ -78,6 +78,12 @@ class KernelValueTable : public KernelValues {
   void failRead(std::string name, int result = -1, int err = EIO);
 
   bool contains(std::string_view name) const { return entries_.find(name) != entries_.end(); }
+  // What the values were read from ("sysctl.txt") and what it shows of a name the table lacks,
+  // for the diagnostic line of such a name.
+  void setOrigin(std::string origin, std::string lacking = "no line for it") {
+    origin_ = std::move(origin);
+    lacking_ = std::move(lacking);
+  }
 
   int read(std::string_view name, void* buffer, size_t* size) override;
 
@@ -93,6 +99,8 @@ class KernelValueTable : public KernelValues {
   };
 
   std::map<std::string, Entry, std::less<>> entries_;
+  std::string origin_;
+  std::string lacking_;
 };
 
 }  // namespace tvx::os

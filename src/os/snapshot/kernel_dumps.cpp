@@ -326,13 +326,19 @@ Result<void> loadKernelDumps(const std::filesystem::path& folder, Source& source
   }
 
   std::shared_ptr<KernelValueTable> values;
-  if (*sysctlText) values = parseSysctlDump(**sysctlText).values;
+  if (*sysctlText) {
+    values = parseSysctlDump(**sysctlText).values;
+    values->setOrigin(sysctlPath.string());
+  }
   if (values && registry) answerFromRegistry(*values, *registry);
 
   if (vmStat) {
     vm_statistics_data_t counters = vmStat->counters;
     if (vmStat->pageSize) {
-      if (!values) values = std::make_shared<KernelValueTable>();
+      if (!values) {
+        values = std::make_shared<KernelValueTable>();
+        values->setOrigin(sysctlPath.string(), "missing");
+      }
       if (auto pageSize = storedPageSize(*values))
         counters = inPagesOf(counters, *vmStat->pageSize, static_cast<uint64_t>(*pageSize));
       else
