@@ -120,6 +120,23 @@ void KernelValueTable::setBytes(std::string name, std::vector<uint8_t> bytes) {
   entries_[std::move(name)].bytes = std::move(bytes);
 }
 
+std::vector<std::string_view> KernelValueTable::names() const {
+  std::vector<std::string_view> names;
+  for (const auto& [name, entry] : entries_)
+    if (entry.bytes) names.push_back(name);
+  return names;
+}
+
+void KernelValueTable::setOrigin(std::string name, std::string origin) {
+  origins_.insert_or_assign(std::move(name), std::move(origin));
+}
+
+std::optional<std::string_view> KernelValueTable::origin(std::string_view name) const {
+  const auto it = origins_.find(name);
+  if (it == origins_.end()) return std::nullopt;
+  return it->second;
+}
+
 void KernelValueTable::failProbe(std::string name, int result, int err) {
   entries_[std::move(name)].probeFailure = Failure{result, err};
 }
@@ -131,7 +148,7 @@ void KernelValueTable::failRead(std::string name, int result, int err) {
 int KernelValueTable::read(std::string_view name, void* buffer, size_t* size) {
   auto it = entries_.find(name);
   if (it == entries_.end()) {
-    if (!origin_.empty()) noteLook(origin_, lacking_);
+    if (!listing_.empty()) noteLook(listing_, lacking_);
     return answerUnknownKernelValue();
   }
   const Entry& entry = it->second;

@@ -78,12 +78,20 @@ class KernelValueTable : public KernelValues {
   void failRead(std::string name, int result = -1, int err = EIO);
 
   bool contains(std::string_view name) const { return entries_.find(name) != entries_.end(); }
-  // What the values were read from ("sysctl.txt") and what it shows of a name the table lacks,
-  // for the diagnostic line of such a name.
-  void setOrigin(std::string origin, std::string lacking = "no line for it") {
-    origin_ = std::move(origin);
+  // The listing the values were read from ("sysctl.txt") and what it shows of a name the table
+  // lacks, for the diagnostic line of such a name.
+  void setListing(std::string listing, std::string lacking = "no line for it") {
+    listing_ = std::move(listing);
     lacking_ = std::move(lacking);
   }
+  // The names that hold a value, in order.
+  std::vector<std::string_view> names() const;
+
+  // Where a value came from, for a table filled from several places (a snapshot answers what its
+  // listing lacks from its registry): "the platform expert's \"model\"". A trace of the reads
+  // can say it; absent for a value that came as it was given.
+  void setOrigin(std::string name, std::string origin);
+  std::optional<std::string_view> origin(std::string_view name) const;
 
   int read(std::string_view name, void* buffer, size_t* size) override;
 
@@ -99,7 +107,8 @@ class KernelValueTable : public KernelValues {
   };
 
   std::map<std::string, Entry, std::less<>> entries_;
-  std::string origin_;
+  std::map<std::string, std::string, std::less<>> origins_;
+  std::string listing_;
   std::string lacking_;
 };
 

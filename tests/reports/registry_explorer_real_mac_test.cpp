@@ -161,11 +161,9 @@ TEST(RegistryExplorerRealMac, TheIMacFileGivesTheReportsOfItsTextDump) {
   ASSERT_TRUE(expected.model && expected.serial && expected.mac) << "the text dump no longer reads as it did";
   EXPECT_EQ(file, expected);
 
-  // The file alone: the same registry, without the kernel values of sysctl.txt.
-  Reports alone = reportsOf(fromFile.root() / "iMac16,1.ioreg");
-  EXPECT_NE(alone.cpuBrand, file.cpuBrand);
-  alone.cpuBrand = file.cpuBrand;
-  EXPECT_EQ(alone, file);
+  // The file alone: the same registry, the processor's brand from its SMBIOS table rather than
+  // from sysctl.txt.
+  EXPECT_EQ(reportsOf(fromFile.root() / "iMac16,1.ioreg"), file);
 
   EXPECT_EQ(file, reportsOf(fromText.root())) << "the reports of the text dumps";
 }

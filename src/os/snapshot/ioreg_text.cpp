@@ -260,8 +260,12 @@ class TextLoader {
 
   Result<void> entry(size_t column, std::string_view text) {
     if (braceOpen_) return Refusal{"a new entry inside the properties of the one before"};
-    if (column % 2 != 0) return Refusal{"\"+-o\" at an odd column"};
-    const size_t depth = column / 2;
+    // A dump pasted into a page with every line indented alike (forums indent code by four
+    // blanks) has its top entries at that column rather than the first.
+    if (!indent_) indent_ = column;
+    if (column < *indent_) return Refusal{"an entry to the left of the first entry"};
+    if ((column - *indent_) % 2 != 0) return Refusal{"\"+-o\" at an odd column"};
+    const size_t depth = (column - *indent_) / 2;
     if (depth > depth_) return Refusal{"an entry deeper than one below its parent"};
     auto header = parseHeader(text);
     if (!header.ok()) return std::move(header).refusal();
@@ -358,8 +362,9 @@ class TextLoader {
   size_t firstLine_ = 0;              // of the line the entry or property being read starts on
   Sink& sink_;
   std::vector<Refusal> warnings_;
-  size_t depth_ = 0;      // of the open entries: the next entry may stand at most this deep
-  bool entered_ = false;  // an entry came
+  std::optional<size_t> indent_;  // the column of the first entry, which every line shares
+  size_t depth_ = 0;              // of the open entries: the next entry may stand at most this deep
+  bool entered_ = false;          // an entry came
   bool braceOpen_ = false;
   bool printedBefore_ = false;  // the current entry's ID came before in this dump
 };

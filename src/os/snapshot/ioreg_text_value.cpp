@@ -145,6 +145,34 @@ class ValueParser {
     return true;
   }
 
+  // The text of <"text","text"> that starts at pos_. ioreg prints a text's own quotes as they are
+  // (a JSON or XML document, an EFI boot device's property list), and those come in pairs: a quote
+  // ends the text where the text before it holds an even number of quotes and `>` or `,"`
+  // follows. A text whose quotes do not pair is read to the first quote those follow, as before;
+  // the paired reading gives up at the first `">` that ends the enclosing value too, so that no
+  // text is searched past the end of its own value.
+  bool dataText(std::string_view& run) {
+    const size_t open = pos_;
+    bool even = true;
+    for (size_t q = text_.find('"', open + 1); q != std::string_view::npos; q = text_.find('"', q + 1)) {
+      const char next = q + 1 < text_.size() ? text_[q + 1] : '\0';
+      const bool closes = next == '>' || (next == ',' && q + 2 < text_.size() && text_[q + 2] == '"');
+      if (closes && even) {
+        run = text_.substr(open + 1, q - open - 1);
+        pos_ = q + 1;
+        return true;
+      }
+      if (next == '>' && endsEnclosingValue(q + 2)) break;
+      even = !even;
+    }
+    return quoted(",>", run);
+  }
+
+  // Whether what stands at `at` may follow a whole value: the end, or a delimiter of a list.
+  bool endsEnclosingValue(size_t at) const {
+    return at >= text_.size() || std::string_view(",)]}").find(text_[at]) != std::string_view::npos;
+  }
+
   // <hex digits>, or <"text","text"> where each text stands for its bytes and one zero byte.
   bool data(Value& out) {
     ++pos_;
@@ -152,7 +180,7 @@ class ValueParser {
     if (peek() == '"') {
       while (true) {
         std::string_view run;
-        if (!quoted(",>", run)) return false;
+        if (!dataText(run)) return false;
         d.bytes.insert(d.bytes.end(), run.begin(), run.end());
         d.bytes.push_back(0);
         if (peek() == '>') break;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Reading a snapshot folder's kernel dumps: the `sysctl -a` text, the `vm_stat` text in its plain
 // and its periodic form, and the two put into the source's providers, their page sizes reconciled
-// and the model the listing leaves out taken from the registry.
+// and what the listing leaves out answered (kernel_value_answers.h).
 #include "os/snapshot/kernel_dumps.h"
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "foundation/text_scan.h"
 #include "foundation/utf8.h"
 #include "os/kernel_values.h"
+#include "os/snapshot/kernel_value_answers.h"
 #include "os/snapshot/snapshot_source.h"
 
 namespace tvx::os::snapshot {
@@ -283,32 +284,7 @@ vm_statistics_data_t inPagesOf(vm_statistics_data_t counters, uint64_t countedSi
   return counters;
 }
 
-constexpr std::string_view kModelName = "hw.model";
-
-// A registry text as the kernel copies it out: a string, or data up to its first zero byte.
-std::optional<std::string> registryText(const Value* value) {
-  if (!value) return std::nullopt;
-  if (const std::string* s = value->asString()) return *s;
-  const Data* data = value->asData();
-  if (!data) return std::nullopt;
-  const auto end = std::find(data->bytes.begin(), data->bytes.end(), uint8_t{0});
-  std::string text(data->bytes.begin(), end);
-  if (text.empty() || !tvx::isValidUtf8(text)) return std::nullopt;
-  return text;
-}
-
 }  // namespace
-
-void answerFromRegistry(KernelValueTable& values, const Registry& registry) {
-  if (values.contains(kModelName)) return;
-  for (Registry::EntryRef ref : registry.order(Plane::Service)) {
-    const RegistryEntry& e = registry.entry(ref);
-    if (!registry.conformsTo(e.className, "IOPlatformExpertDevice")) continue;
-    if (auto model = registryText(tvx::lookup(&e.properties(), "model")))
-      values.setText(std::string(kModelName), *model);
-    return;
-  }
-}
 
 Result<void> loadKernelDumps(const std::filesystem::path& folder, Source& source, const Registry* registry) {
   const std::filesystem::path sysctlPath = folder / "sysctl.txt";
@@ -328,17 +304,19 @@ Result<void> loadKernelDumps(const std::filesystem::path& folder, Source& source
   std::shared_ptr<KernelValueTable> values;
   if (*sysctlText) {
     values = parseSysctlDump(**sysctlText).values;
-    values->setOrigin(sysctlPath.string());
+    values->setListing(sysctlPath.string());
+    completeListing(*values);
   }
-  if (values && registry) answerFromRegistry(*values, *registry);
+  if (registry) {
+    if (!values) values = std::make_shared<KernelValueTable>();
+    answerFromRegistry(*values, *registry);
+    if (values->names().empty()) values.reset();
+  }
 
   if (vmStat) {
     vm_statistics_data_t counters = vmStat->counters;
     if (vmStat->pageSize) {
-      if (!values) {
-        values = std::make_shared<KernelValueTable>();
-        values->setOrigin(sysctlPath.string(), "missing");
-      }
+      if (!values) values = std::make_shared<KernelValueTable>();
       if (auto pageSize = storedPageSize(*values))
         counters = inPagesOf(counters, *vmStat->pageSize, static_cast<uint64_t>(*pageSize));
       else
@@ -346,6 +324,7 @@ Result<void> loadKernelDumps(const std::filesystem::path& folder, Source& source
     }
     source.vmStatistics = std::make_shared<VMStatisticsTable>(counters);
   }
+  if (values && !*sysctlText) values->setListing(sysctlPath.string(), "missing");
   if (values) source.kernelValues = std::move(values);
   return {};
 }

@@ -21,16 +21,11 @@ namespace tvx::os::snapshot {
 
 // A file the folder lacks leaves its provider out, so its calls fail as on a machine without
 // them. A file that cannot be read or makes no sense is refused naming the file (and the line);
-// the source is then not changed. The folder's registry, when given, answers what sysctl.txt
-// lacks and the Mac's kernel reads from the registry (answerFromRegistry).
+// the source is then not changed. What the listing lacks and its own names or the folder's
+// registry, when given, tell is answered as the Mac's kernel would have (kernel_value_answers.h),
+// with or without a sysctl.txt.
 [[nodiscard]] Result<void> loadKernelDumps(const std::filesystem::path& folder, Source& source,
                                            const Registry* registry = nullptr);
-
-// macOS leaves "hw.model" out of `sysctl -a` listings (it answers when asked by name), so a
-// captured sysctl.txt often lacks it. The kernel answers it with the platform expert device's
-// "model" (the first IOPlatformExpertDevice of the service plane), so a table without it takes it
-// from there, as the Mac would have answered; one that has it keeps its own.
-void answerFromRegistry(KernelValueTable& values, const Registry& registry);
 
 // ---- sysctl -a ---------------------------------------------------------------------------------
 // "name: value" (and the older "name = value") lines. Integers become 4- or 8-byte values as the

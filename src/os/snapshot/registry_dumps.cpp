@@ -201,16 +201,24 @@ Result<ParsedTree> parseIoregDump(FileReader& file) {
   return parseIoregText(textPieces(*dump));
 }
 
-Result<std::vector<Refusal>> installIoregDump(FileReader& file, RegistryBuilder& builder, Plane plane) {
-  auto dump = startDump(file);
-  if (!dump.ok()) return std::move(dump).refusal();
-  if (!dump->plist) return installIoregText(textPieces(*dump), builder, plane);
-  auto tree = readPlistDump(*dump);
+namespace {
+
+Result<std::vector<Refusal>> installStartedDump(StartedDump& dump, RegistryBuilder& builder, Plane plane) {
+  if (!dump.plist) return installIoregText(textPieces(dump), builder, plane);
+  auto tree = readPlistDump(dump);
   if (!tree.ok()) return std::move(tree).refusal();
   std::vector<Refusal> warnings = std::move(tree->warnings);
   if (auto installed = installPlane(builder, std::move(*tree), plane); !installed.ok())
     return std::move(installed).refusal();
   return warnings;
+}
+
+}  // namespace
+
+Result<std::vector<Refusal>> installIoregDump(FileReader& file, RegistryBuilder& builder, Plane plane) {
+  auto dump = startDump(file);
+  if (!dump.ok()) return std::move(dump).refusal();
+  return installStartedDump(*dump, builder, plane);
 }
 
 namespace {
@@ -276,20 +284,34 @@ Result<std::optional<std::filesystem::path>> archiveIn(const std::filesystem::pa
 
 bool isRegistryArchive(const std::filesystem::path& file) { return file.extension() == kRegistryArchiveExtension; }
 
-Result<std::shared_ptr<const Registry>> loadRegistryArchive(const std::filesystem::path& file) {
-  auto bytes = readSnapshotFile(file);
-  if (!bytes.ok()) return std::move(bytes).refusal();
-  if (!*bytes) return Refusal{"no such file", file.string()};
-  auto registry = parseIoregArchive(**bytes);
-  if (!registry.ok()) return std::move(registry).refusal().inFile(file.string());
-  return registry;
+Result<std::shared_ptr<const Registry>> loadRegistryArchive(const std::filesystem::path& file,
+                                                            std::vector<Refusal>* warnings) {
+  auto opened = openSnapshotFile(file);
+  if (!opened.ok()) return std::move(opened).refusal();
+  if (!*opened) return Refusal{"no such file", file.string()};
+  auto dump = startDump(**opened);
+  if (!dump.ok()) return std::move(dump).refusal().inFile(file.string());
+  // The explorer saves a binary plist. Anything else under its name (a publisher's `ioreg -l`
+  // text saved as NAME.ioreg) is read for what it holds: a dump of the service plane.
+  if (tvx::trimStart(dump->start, tvx::kBlanksAndLineEnds).starts_with("bplist")) {
+    if (auto rest = dump->file.appendRest(dump->start); !rest.ok()) return std::move(rest).refusal();
+    auto registry = parseIoregArchive(dump->start);
+    if (!registry.ok()) return std::move(registry).refusal().inFile(file.string());
+    return registry;
+  }
+  RegistryBuilder builder;
+  auto installed = installStartedDump(*dump, builder, Plane::Service);
+  if (!installed.ok()) return std::move(installed).refusal().inFile(file.string());
+  if (warnings)
+    for (Refusal& warning : *installed) warnings->push_back(std::move(warning).inFile(file.string()));
+  return std::move(builder).build();
 }
 
 Result<std::shared_ptr<const Registry>> loadRegistryFiles(const std::filesystem::path& folder,
                                                           std::vector<Refusal>* warnings) {
   auto archive = archiveIn(folder);
   if (!archive.ok()) return std::move(archive).refusal();
-  if (*archive) return loadRegistryArchive(**archive);
+  if (*archive) return loadRegistryArchive(**archive, warnings);
 
   struct PlaneFile {
     const char* stem;

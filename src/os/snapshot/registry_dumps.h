@@ -118,6 +118,10 @@ void mergeClassChains(ParsedTree& tree, const ParsedTree& chains);
 // The registry explorer's files: their extension, the test, and one such file's registry.
 inline constexpr std::string_view kRegistryArchiveExtension = ".ioreg";
 bool isRegistryArchive(const std::filesystem::path& file);
-[[nodiscard]] Result<std::shared_ptr<const Registry>> loadRegistryArchive(const std::filesystem::path& file);
+// A file of that name that holds no binary plist (an `ioreg -l` text or an `ioreg -a` XML plist
+// a publisher named so) is read by what it holds, as the service plane's dump; what its reader
+// left out is added to `warnings`, when given.
+[[nodiscard]] Result<std::shared_ptr<const Registry>> loadRegistryArchive(const std::filesystem::path& file,
+                                                                          std::vector<Refusal>* warnings = nullptr);
 
 }  // namespace tvx::os::snapshot

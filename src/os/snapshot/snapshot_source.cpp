@@ -13,8 +13,10 @@
 #include "foundation/text_scan.h"
 #include "foundation/utf8.h"
 #include "os/bounded_file.h"
+#include "os/kernel_values.h"
 #include "os/process_environment.h"
 #include "os/snapshot/kernel_dumps.h"
+#include "os/snapshot/kernel_value_answers.h"
 #include "os/snapshot/registry_dumps.h"
 
 namespace tvx::os::snapshot {
@@ -201,8 +203,11 @@ Result<std::shared_ptr<Source>> loadSnapshot(const std::filesystem::path& folder
     // Named by the user, the file may be a link to anywhere: it is read where the link leads, and
     // so lies in its own folder.
     const auto file = std::filesystem::weakly_canonical(folder, ec);
-    auto registry = loadRegistryArchive(ec ? folder : file);
+    auto registry = loadRegistryArchive(ec ? folder : file, warnings);
     if (!registry.ok()) return std::move(registry).refusal();
+    auto values = std::make_shared<KernelValueTable>();
+    answerFromRegistry(*values, **registry);
+    if (!values->names().empty()) source->kernelValues = std::move(values);
     source->setRegistry(std::move(*registry));
     return source;
   }
@@ -211,6 +216,12 @@ Result<std::shared_ptr<Source>> loadSnapshot(const std::filesystem::path& folder
   auto registry = loadRegistryFiles(folder, warnings);
   if (!registry.ok()) return std::move(registry).refusal();
   if (auto dumps = loadKernelDumps(folder, *source, registry->get()); !dumps.ok()) return std::move(dumps).refusal();
+  // A folder without any of them is no snapshot (a mistyped path, the folder a capture was to
+  // fill): as a machine without a single answer it would only print dashes.
+  if (!*registry && !source->kernelValues && !source->vmStatistics && !source->userDefaults)
+    return Refusal{"cannot read snapshot folder " + folder.string() +
+                   ": it holds no file a snapshot is read from (ioreg.txt, ioreg.plist, devicetree.txt, "
+                   "devicetree.plist, NAME.ioreg, sysctl.txt, vm_stat.txt, AppleLanguages.txt)"};
   source->setRegistry(std::move(*registry));
   return source;
 }

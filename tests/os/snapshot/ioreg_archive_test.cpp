@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "os/kernel_values.h"
 #include "os/registry_tree.h"
 #include "os/snapshot/snapshot_source.h"
 #include "support/temp_tree.h"
@@ -434,7 +435,13 @@ TEST(IoregArchiveTest, IsTheRegistryOfASnapshotFolderOrASnapshotAlone) {
   auto alone = loadSnapshot(folder.root() / "Test Mac.ioreg");
   ASSERT_TRUE(alone.ok()) << alone.refusal().describe();
   EXPECT_EQ((*alone)->registry()->size(), 6u);
-  EXPECT_FALSE((*alone)->kernelValues);
+  // The kernel values the Mac answers from its registry, as its model, are those of the file alone.
+  ASSERT_TRUE((*alone)->kernelValues);
+  char model[32] = {};
+  size_t size = sizeof model;
+  EXPECT_EQ((*alone)->kernelValues->read("hw.model", model, &size), 0);
+  EXPECT_STREQ(model, "MacBookPro11,1");
+  EXPECT_NE((*alone)->kernelValues->read("hw.ncpu", nullptr, &size), 0) << "sysctl.txt is not the file's";
 
   folder.write("Other Mac.ioreg", Machine().bytes());
   auto two = loadSnapshot(folder.root());

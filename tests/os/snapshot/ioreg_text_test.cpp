@@ -48,6 +48,14 @@ TEST(IoregTextValueTest, ReadsEveryValueForm) {
       {R"(<"MacBookPro11,1">)", Value(textData("MacBookPro11,1"))},
       {R"(<"a","b">)", Value(Data({'a', 0, 'b', 0}))},
       {R"(<"<xml>,not a list">)", Value(textData("<xml>,not a list"))},
+      // A text's own quotes come in pairs, so the quote that ends it stands after an even number.
+      {R"(<"<dict ID="0"><key>CT</key></dict>">)", Value(textData(R"(<dict ID="0"><key>CT</key></dict>)"))},
+      {R"(<"{"serial":"---","ncc":100}">)", Value(textData(R"({"serial":"---","ncc":100})"))},
+      {R"(<"<a x="1">","b">)", Value(Data({'<', 'a', ' ', 'x', '=', '"', '1', '"', '>', 0, 'b', 0}))},
+      {R"(({"k"=<"<i n="2">">},<"x">))", Value(Array{Dictionary{{"k", textData(R"(<i n="2">)")}}, textData("x")})},
+      // Quotes that do not pair end the text at the first quote `>` or `,` follows, as ever.
+      {R"(<"5" wide">)", Value(textData(R"(5" wide)"))},
+      {R"((<"5" x">,<"y">))", Value(Array{textData(R"(5" x)"), textData("y")})},
       {R"(("a",1,<01>))", Value(Array{Value("a"), Value(Number::sint32(1)), Value(Data({1}))})},
       {"()", Value(Array{})},
       {R"({"k"=Yes,"n"={"x"=()}})", Value(Dictionary{{"k", true}, {"n", Dictionary{{"x", Array{}}}}})},
@@ -154,7 +162,9 @@ TEST(IoregTextTreeTest, RefusesMalformedTreesNamingTheLine) {
        "line 4"},
       {"truncated in braces", "+-o A  <class IOService, id 0x5>\n  {\n    \"k\" = 1\n", "line 3"},
       {"stray text", "hello\n", "line 1"},
-      {"odd column", " +-o A  <class IOService, id 0x5>\n", "line 1"},
+      {"odd column", "+-o A  <class IOService, id 0x5>\n   +-o B  <class IOService, id 0x6>\n", "line 2"},
+      {"left of the first entry", "    +-o A  <class IOService, id 0x5>\n  +-o B  <class IOService, id 0x6>\n",
+       "line 2"},
       {"cut inside the class", "+-o A  <class IOServ\n", "line 1"},
       {"cut inside the name", "+-o AppleACPIPlatformExp\n", "line 1"},
       {"empty class in a chain", "+-o A  <class IORegistryEntry::X, id 0x5>\n", "line 1"},
@@ -174,6 +184,24 @@ TEST(IoregTextTreeTest, APastedSubtreeGivesTopsBelowTheRoot) {
       "+-o AppleSMC  <class AppleSMC, id 0x100000600>\n");
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->tops, (std::vector<size_t>{0, 1}));
+}
+
+// A dump pasted with every line indented alike (four blanks, as forums set code) reads as the dump.
+TEST(IoregTextTreeTest, ADumpIndentedAlikeReadsAsTheDump) {
+  std::string indented;
+  for (size_t start = 0; start < kTree.size();) {
+    const size_t end = kTree.find('\n', start);
+    indented += "    " + std::string(kTree.substr(start, end - start + 1));
+    start = end + 1;
+  }
+  auto plain = parseIoregText(kTree);
+  auto pasted = parseIoregText(indented);
+  ASSERT_TRUE(pasted.ok()) << pasted.refusal().describe();
+  ASSERT_TRUE(plain.ok());
+  EXPECT_EQ(pasted->tops, plain->tops);
+  ASSERT_EQ(pasted->entries.size(), plain->entries.size());
+  for (size_t i = 0; i < plain->entries.size(); ++i) EXPECT_EQ(pasted->entries[i], plain->entries[i]) << i;
+  EXPECT_TRUE(pasted->warnings.empty());
 }
 
 // What real dumps hold, in a tree of our own: a string over several lines (closed on a line of its

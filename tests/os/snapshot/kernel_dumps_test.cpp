@@ -116,7 +116,7 @@ TEST(KernelDumps, UnreadableOrMalformedFilesAreNamed) {
 
 // macOS leaves hw.model out of `sysctl -a`, so a captured sysctl.txt often lacks it: the snapshot
 // then answers it from the platform expert's "model", as the Mac's kernel does. A listing that has
-// it keeps its own; a folder without sysctl.txt still has no kernel values at all.
+// it keeps its own; a folder without sysctl.txt answers it all the same.
 TEST(KernelDumps, ModelMissingFromTheListingComesFromThePlatformExpert) {
   const auto expert = [](const std::string& model) {
     return "+-o Root  <class IORegistryEntry, id 0x100000100>\n"
@@ -134,7 +134,7 @@ TEST(KernelDumps, ModelMissingFromTheListingComesFromThePlatformExpert) {
       {"string", {{"sysctl.txt", "hw.ncpu: 4\n"}, {"ioreg.txt", expert("\"Mac-2,1\"")}}, "Mac-2,1"},
       {"no text", {{"sysctl.txt", "hw.ncpu: 4\n"}, {"ioreg.txt", expert("12")}}, std::nullopt},
       {"no registry", {{"sysctl.txt", "hw.ncpu: 4\n"}}, std::nullopt},
-      {"no sysctl.txt", {{"ioreg.txt", expert("<\"Mac-1,1\">")}}, std::nullopt},
+      {"no sysctl.txt", {{"ioreg.txt", expert("<\"Mac-1,1\">")}}, "Mac-1,1"},
   };
   for (const auto& row : rows) {
     tvx::testing::TempTree tree(row.files);
