@@ -22,7 +22,8 @@
 // the mAh figures under other keys; older ones report both in mAh.
 struct TarvexBatteryCapacities {
   // Whether currentCapacity and maxCapacity are percentages: "MaxCapacity" is there and at most
-  // 100 while "DesignCapacity" is above 100.
+  // 100 while "DesignCapacity" is above 100, and "AppleRawMaxCapacity" or "NominalChargeCapacity"
+  // stands beside them or "CurrentCapacity" is at most 100 too.
   bool percentages = false;
   std::optional<tvx::Number> designCapacity;         // "DesignCapacity"
   std::optional<tvx::Number> rawCurrentCapacity;     // "AppleRawCurrentCapacity"
