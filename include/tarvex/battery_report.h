@@ -35,7 +35,8 @@ class TARVEX_API TarvexBatteryReport : public tvx::Object {
  public:
   // Reads the battery through the given registry master port; 0 obtains one. Absent when the port
   // cannot be obtained (code 1), the machine has no battery (code 2 "Battery") or its properties
-  // cannot be read (code 4).
+  // cannot be read (code 4). The error out-parameter is emptied first, so a made report leaves it
+  // empty.
   static std::shared_ptr<TarvexBatteryReport> initWithMasterPort(uint32_t masterPort, tvx::ErrorRef* error);
 
   ~TarvexBatteryReport() override;

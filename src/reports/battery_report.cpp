@@ -47,6 +47,8 @@ using namespace tvx::system;
 
 std::shared_ptr<TarvexBatteryReport> TarvexBatteryReport::initWithMasterPort(uint32_t masterPort,
                                                                              tvx::ErrorRef* error) {
+  // Like the other reports', the error out-parameter tells of this making only.
+  if (error) *error = nullptr;
   const auto port = resolveMasterPort(masterPort, error);
   if (!port) return nullptr;
   std::shared_ptr<TarvexBatteryReport> report(new TarvexBatteryReport());
