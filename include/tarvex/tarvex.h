@@ -6,7 +6,6 @@
 #include <tarvex/bounded_file.h>
 #include <tarvex/common.h>
 #include <tarvex/cpu_report.h>
-#include <tarvex/diagnostics.h>
 #include <tarvex/efi.h>
 #include <tarvex/efi_layout.h>
 #include <tarvex/efi_plist.h>

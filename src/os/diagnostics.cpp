@@ -1,41 +1,39 @@
 // SPDX-License-Identifier: MIT
-// The diagnostic sink and the per-thread trails of looks.
+// The channels of the library's lines and the per-thread trails of looks.
 #include "os/diagnostics.h"
 
-#include <tarvex/diagnostics.h>
-
-#include <atomic>
 #include <memory>
-#include <mutex>
+#include <ostream>
 #include <utility>
 
 namespace tvx::os {
 
 namespace {
 
-// Made on first use and never destroyed, so that a host's global destructor may still query.
-struct Sink {
-  std::mutex mutex;
-  DiagnosticSink sink;
-};
-
-Sink& sink() {
-  static Sink& shared = *new Sink;
-  return shared;
-}
-
-constinit std::atomic<bool> sinkSet{false};
 thread_local LookTrail* innermost = nullptr;
 
 }  // namespace
 
-bool diagnosing() { return sinkSet.load(std::memory_order_relaxed); }
+void LineChannel::setHook(LogHook hook) {
+  std::lock_guard lock(mutex_);
+  set_.store(static_cast<bool>(hook), std::memory_order_relaxed);
+  hook_ = std::move(hook);
+}
 
-void diagnose(std::string_view line) {
-  if (!diagnosing()) return;
-  Sink& shared = sink();
-  std::lock_guard lock(shared.mutex);
-  if (shared.sink) shared.sink(line);
+void LineChannel::say(std::string_view line) {
+  if (!wanted()) return;
+  std::lock_guard lock(mutex_);
+  if (hook_) hook_(line);
+}
+
+LineChannel& logChannel() {
+  static LineChannel& channel = *new LineChannel;
+  return channel;
+}
+
+LineChannel& diagnosticChannel() {
+  static LineChannel& channel = *new LineChannel;
+  return channel;
 }
 
 LookTrail::LookTrail() : active_(diagnosing()) {
@@ -68,9 +66,20 @@ void noteLook(std::string look) {
 
 }  // namespace tvx::os
 
-void tvx::setDiagnosticSink(DiagnosticSink sink) {
-  auto& shared = tvx::os::sink();
-  std::lock_guard lock(shared.mutex);
-  tvx::os::sinkSet.store(static_cast<bool>(sink), std::memory_order_relaxed);
-  shared.sink = std::move(sink);
+namespace tvx {
+
+void setLogHook(LogHook hook) { os::logChannel().setHook(std::move(hook)); }
+
+void setDiagnosticHook(LogHook hook) { os::diagnosticChannel().setHook(std::move(hook)); }
+
+void setStandardOutput(std::ostream* stream) {
+  if (!stream) return setLogHook(nullptr);
+  setLogHook([stream](std::string_view line) {
+    std::string whole(line);
+    whole += '\n';
+    *stream << whole;
+    stream->flush();
+  });
 }
+
+}  // namespace tvx

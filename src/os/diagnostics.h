@@ -1,19 +1,46 @@
 // SPDX-License-Identifier: MIT
-// The library's side of <tarvex/diagnostics.h>: lines for the host's sink, and the trail of looks
+// The library's side of <tarvex/standard_output.h>: the channels its lines go through (the log
+// lines of the MAC address query, the diagnostic lines of missing figures), and the trail of looks
 // a query leaves (each file or entry looked for that gave nothing), said only when the query's
 // answer is missing in the end, so that a fallback that found its figure stays silent.
 #pragma once
 
+#include <tarvex/standard_output.h>
+
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tvx::os {
 
-// Whether a sink is set; without one, no line need be made.
-[[nodiscard]] bool diagnosing();
-// One line to the sink, if one is set.
-void diagnose(std::string_view line);
+// Lines to a host's hook, each whole, one caller at a time, so lines of concurrent callers never
+// tear (their order is theirs); dropped while no hook is set.
+class LineChannel {
+ public:
+  void setHook(LogHook hook);
+  // Whether a hook is set: without one, no line need be made.
+  [[nodiscard]] bool wanted() const { return set_.load(std::memory_order_relaxed); }
+  void say(std::string_view line);
+
+ private:
+  std::mutex mutex_;
+  LogHook hook_;
+  std::atomic<bool> set_{false};
+};
+
+// The log hook's channel and the diagnostic hook's, made on first use and never destroyed: a
+// host's global destructor may still query.
+LineChannel& logChannel();
+LineChannel& diagnosticChannel();
+
+// Hands `line`, without a line feed, to the log hook.
+inline void logLine(std::string_view line) { logChannel().say(line); }
+
+// Whether diagnostic lines are asked for, and one of them.
+[[nodiscard]] inline bool diagnosing() { return diagnosticChannel().wanted(); }
+inline void diagnose(std::string_view line) { diagnosticChannel().say(line); }
 
 // While one lives on a thread, the looks noted on that thread are kept in it; a trail inside
 // another hands its looks on to the outer one when it ends. Without a sink it keeps nothing.

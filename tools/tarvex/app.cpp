@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The tarvex tool's run: the options are parsed here, the snapshot (if any) is chosen, and the
 // chosen command, or the overview of every report, goes the one way of cli.h to its output.
-#include <tarvex/diagnostics.h>
 #include <tarvex/snapshot.h>
 #include <tarvex/standard_output.h>
 #include <tarvex/version.h>
@@ -115,7 +114,7 @@ int run(int argc, char** argv) {
   // Before any source is read, so that a snapshot's or a tree's missing parts are said too.
   const char* debugVariable = std::getenv("TARVEX_DEBUG");
   if (debug || (debugVariable && std::string_view(debugVariable) == "1"))
-    tvx::setDiagnosticSink(
+    tvx::setDiagnosticHook(
         [](std::string_view line) { std::cerr << "tarvex: debug: " << tarvex_cli::visibleText(line) << '\n'; });
 
   if (options.snapshot) {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Why a kernel value of a Linux tree is missing: with a diagnostic sink set, a name the tree
+// Why a kernel value of a Linux tree is missing: with a diagnostic hook set, a name the tree
 // cannot answer gives one line naming each file looked for and what stood there instead; a name
-// it answers, even through a fallback, gives none; without a sink nothing is said.
+// it answers, even through a fallback, gives none; without a hook nothing is said, and nothing goes to the log hook.
 #include <gtest/gtest.h>
-#include <tarvex/diagnostics.h>
+#include <tarvex/standard_output.h>
 
 #include <filesystem>
 #include <string>
@@ -22,13 +22,13 @@ namespace {
 class SaidLines {
  public:
   explicit SaidLines(const std::filesystem::path& root) : root_(root.string()) {
-    tvx::setDiagnosticSink([this](std::string_view line) {
+    tvx::setDiagnosticHook([this](std::string_view line) {
       std::string text(line);
       for (size_t at; (at = text.find(root_)) != std::string::npos;) text.replace(at, root_.size(), "ROOT");
       lines_.push_back(text);
     });
   }
-  ~SaidLines() { tvx::setDiagnosticSink(nullptr); }
+  ~SaidLines() { tvx::setDiagnosticHook(nullptr); }
   SaidLines(const SaidLines&) = delete;
   SaidLines& operator=(const SaidLines&) = delete;
 
@@ -87,14 +87,17 @@ TEST_P(MissingKernelValues, SayWhatWasLookedFor) {
 
 INSTANTIATE_TEST_SUITE_P(Trees, MissingKernelValues, ::testing::ValuesIn(kMissingRows), tvx::testing::RowName());
 
-// The library says nothing of its own: once the sink is taken away, a missing name is silent.
-TEST(Diagnostics, SilentWithoutASink) {
+// The library says nothing of its own: once the hook is taken away a missing name is silent, and
+// its diagnostic lines never reach the log hook.
+TEST(Diagnostics, SilentWithoutAHook) {
   tvx::testing::TempTree tree;
   tvx::testing::ScopedSource guard(makeLiveSource(tree.root()));
   std::vector<std::string> lines;
-  tvx::setDiagnosticSink([&](std::string_view line) { lines.emplace_back(line); });
-  tvx::setDiagnosticSink(nullptr);
+  tvx::setLogHook([&](std::string_view line) { lines.emplace_back(line); });
+  tvx::setDiagnosticHook([&](std::string_view line) { lines.emplace_back(line); });
+  tvx::setDiagnosticHook(nullptr);
   EXPECT_EQ(readValue("hw.packages", int64_t{0}), Expected(Unknown{}));
+  tvx::setLogHook(nullptr);
   EXPECT_TRUE(lines.empty());
 }
 
