@@ -15,6 +15,12 @@ include(CMakePackageConfigHelpers)
 set(TARVEX_INSTALL_ZSHDIR ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions CACHE PATH
   "Folder of the zsh completion, below the prefix")
 
+# Every package carries the changelog, whose top entry must be this version's.
+file(STRINGS packaging/debian/changelog tarvex_changelog_top LIMIT_COUNT 1)
+if(NOT tarvex_changelog_top MATCHES "^tarvex \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "packaging/debian/changelog has no entry for ${PROJECT_VERSION} at its top")
+endif()
+
 # The manual page and the changelog are installed compressed, without a time stamp (gzip -n), as
 # man and Debian expect them.
 find_program(TARVEX_GZIP gzip REQUIRED)
