@@ -11,6 +11,7 @@
 #include <string>
 
 #include "os/diagnostics.h"
+#include "os/figure_sources.h"
 #include "os/source.h"
 
 namespace tvx::os {
@@ -49,6 +50,7 @@ int sysctlbyname(const char* name, void* oldValue, size_t* oldSize, const void* 
   auto provider = activeSource()->kernelValues;
   LookTrail trail;
   const int result = provider ? provider->read(name, oldValue, oldSize) : answerUnknownKernelValue();
+  if (result == 0 && oldValue) noteFigureSource(name, provider->sourceOf(name));
   // A reader probes, then reads: a name the source does not answer is said at the probe.
   if (result != 0 && (!oldValue || errno != ENOENT) && diagnosing()) {
     const int failure = errno;
@@ -143,6 +145,11 @@ void KernelValueTable::failProbe(std::string name, int result, int err) {
 
 void KernelValueTable::failRead(std::string name, int result, int err) {
   entries_[std::move(name)].readFailure = Failure{result, err};
+}
+
+std::string_view KernelValueTable::sourceOf(std::string_view name) const {
+  const auto named = sources_.find(name);
+  return named != sources_.end() ? std::string_view(named->second) : std::string_view(source_);
 }
 
 int KernelValueTable::read(std::string_view name, void* buffer, size_t* size) {
