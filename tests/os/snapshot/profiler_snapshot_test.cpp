@@ -4,6 +4,7 @@
 // sysdiagnose folder is a snapshot folder as it is. Every value names the file it came from.
 #include <gtest/gtest.h>
 #include <tarvex/snapshot.h>
+#include <tarvex/standard_output.h>
 #include <tarvex/sysctl.h>
 
 #include <filesystem>
@@ -264,6 +265,21 @@ TEST(FigureSources, NameTheFileOfEachFigure) {
   EXPECT_EQ(notes[1].source, "system_profiler");
   // Nothing is noted outside a trace.
   EXPECT_TRUE(tvx::traceFigureSources({}).empty());
+}
+
+// Under --debug each figure's file is said once, however often it is read.
+TEST(FigureSources, AreSaidOnceToTheDiagnosticHook) {
+  tvx::testing::TempTree tree;
+  auto source = laptopWithReport(tree);
+  ASSERT_TRUE(source);
+  tvx::testing::ScopedSource active(source);
+  std::vector<std::string> lines;
+  tvx::setDiagnosticHook([&lines](std::string_view line) { lines.emplace_back(line); });
+  std::string text;
+  for (int i = 0; i < 2; ++i) (void)sysctlSTDStringForKey("kern.osversion", text, nullptr);
+  tvx::setDiagnosticHook(nullptr);
+  EXPECT_EQ(lines, std::vector<std::string>{
+                       "kernel value kern.osversion: from system_profiler (a displayed figure read back)"});
 }
 
 }  // namespace
