@@ -22,8 +22,7 @@ bool alike(const tvx::Value& a, const tvx::Value& b) {
   if (x && y && x->isFloating() && y->isFloating() && std::isnan(x->doubleValue()) && std::isnan(y->doubleValue()))
     return true;
   const auto *arrayA = a.asArray(), *arrayB = b.asArray();
-  if (arrayA && arrayB)
-    return std::equal(arrayA->begin(), arrayA->end(), arrayB->begin(), arrayB->end(), alike);
+  if (arrayA && arrayB) return std::equal(arrayA->begin(), arrayA->end(), arrayB->begin(), arrayB->end(), alike);
   const auto *dictA = a.asDictionary(), *dictB = b.asDictionary();
   if (dictA && dictB)
     return std::equal(dictA->begin(), dictA->end(), dictB->begin(), dictB->end(),

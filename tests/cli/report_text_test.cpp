@@ -78,8 +78,14 @@ TEST(VisibleText, EscapesControlsStrayBytesAndBidirectionalControls) {
     std::string text, shown;
   } rows[] = {
       {"escape", "a\x1b[2Jb", "a\\x1b[2Jb"},
-      {"C1 as UTF-8", "a\xc2\x9b" "b", "a\\x9bb"},
-      {"C1 as a lone byte", "a\x9b" "b", "a\\x9bb"},
+      {"C1 as UTF-8",
+       "a\xc2\x9b"
+       "b",
+       "a\\x9bb"},
+      {"C1 as a lone byte",
+       "a\x9b"
+       "b",
+       "a\\x9bb"},
       {"a cut sequence", "a\xe2\x80", "a\\xe2\\x80"},
       {"right-to-left override", "evil\xe2\x80\xaetxt.exe", "evil\\u202etxt.exe"},
       {"isolate", "\xe2\x81\xa6x", "\\u2066x"},
