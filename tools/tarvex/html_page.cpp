@@ -161,9 +161,12 @@ void writePlane(JsonStream& json, const Plane& plane, std::map<std::string, std:
     const auto at = parent ? indexOf.find(parent->entryID()) : indexOf.end();
     nlohmann::json properties = nlohmann::json::array();
     for (const auto& [key, value] : entry.properties()) properties.push_back({key, typedValue(value)});
-    nlohmann::json row = {hexDigits(entry.entryID()), at == indexOf.end() ? -1 : at->second, entry.name(),
+    nlohmann::json row = {hexDigits(entry.entryID()),
+                          at == indexOf.end() ? -1 : at->second,
+                          entry.name(),
                           entry.location() ? nlohmann::json(*entry.location()) : nlohmann::json(nullptr),
-                          entry.className(), std::move(properties)};
+                          entry.className(),
+                          std::move(properties)};
     // The children whose first parent is another entry are listed there; here only their IDs.
     nlohmann::json others = nlohmann::json::array();
     for (const auto& child : entry.children()) {
