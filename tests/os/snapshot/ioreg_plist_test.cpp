@@ -210,7 +210,7 @@ TEST(IoregPlistTest, BoundsWhatSharedReferencesExpandTo) {
     std::string bytes;
     size_t offset;
   } refused[] = {
-      {"2^18 small copies from 18 levels", sharedReferenceLadder(18, 4), 12},
+      {"2^18 small copies from 18 levels", sharedReferenceLadder(18, 4), 21},
       {"8 MB of text from 15 levels over 256 bytes", sharedReferenceLadder(15, 256), 18},
   };
   for (const auto& row : refused) {
