@@ -166,15 +166,20 @@ HandleAccounts HandleTable::accounts() const {
 struct ServiceMatch {
   std::string className;
   std::vector<Dictionary> propertySets;
+  std::optional<uint64_t> entryID;  // "IORegistryEntryID": the one entry of that ID, if it matches
 };
 
 // Nothing when the dictionary cannot match anything (a class that is not a string, property
 // conditions that are not dictionaries).
 std::optional<ServiceMatch> readMatching(const Dictionary& matching) {
-  ServiceMatch match{"IOService", {}};
+  ServiceMatch match{"IOService", {}, std::nullopt};
   if (const Value* provider = lookup(&matching, "IOProviderClass")) {
     if (!provider->asString()) return std::nullopt;
     match.className = *provider->asString();
+  }
+  if (const Value* id = lookup(&matching, kIORegistryEntryIDKey)) {
+    if (!id->asNumber()) return std::nullopt;
+    match.entryID = id->asNumber()->uint64Value();
   }
   if (const Value* properties = lookup(&matching, "IOPropertyMatch")) {
     if (const Dictionary* one = properties->asDictionary()) {
@@ -206,12 +211,20 @@ bool holdsOneSet(const Dictionary& properties, const std::vector<Dictionary>& se
 
 // The matching services in registry order, at most `limit` of them.
 std::vector<Registry::EntryRef> matchingServices(const Registry& registry, const ServiceMatch& match, size_t limit) {
+  auto matches = [&](Registry::EntryRef ref) {
+    return registry.entryConformsTo(ref, match.className) &&
+           holdsOneSet(registry.entry(ref).properties(), match.propertySets);
+  };
   std::vector<Registry::EntryRef> found;
+  // An ID names one entry, found without a pass over the plane.
+  if (match.entryID) {
+    auto ref = registry.findByID(*match.entryID);
+    if (ref && limit > 0 && registry.inPlane(*ref, Plane::Service) && matches(*ref)) found.push_back(*ref);
+    return found;
+  }
   for (Registry::EntryRef ref : registry.order(Plane::Service)) {
     if (found.size() >= limit) break;
-    const RegistryEntry& e = registry.entry(ref);
-    if (registry.entryConformsTo(ref, match.className) && holdsOneSet(e.properties(), match.propertySets))
-      found.push_back(ref);
+    if (matches(ref)) found.push_back(ref);
   }
   return found;
 }
@@ -257,6 +270,10 @@ kern_return_t IOMasterPort(mach_port_t bootstrapPort, mach_port_t* masterPort) {
   if (!masterPort || (bootstrapPort != bootstrap_port && bootstrapPort != 0)) return KERN_INVALID_ARGUMENT;
   *masterPort = kMasterPort;
   return KERN_SUCCESS;
+}
+
+MatchingDictionary IORegistryEntryIDMatching(uint64_t entryID) {
+  return std::make_shared<Dictionary>(Dictionary{{kIORegistryEntryIDKey, Value(Number::uint64(entryID))}});
 }
 
 MatchingDictionary IOServiceMatching(const char* className) {

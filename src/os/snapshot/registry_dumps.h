@@ -61,6 +61,11 @@ Number dumpNumber(uint64_t bits);
 
 // Nesting beyond this is refused rather than followed, so no dump can exhaust the stack.
 inline constexpr size_t kMaxValueNesting = 128;
+// How deep entries may stand below Root in every form of dump: a real plane is a few dozen deep,
+// and this is as deep as the plist of `ioreg -a` may nest (two plist levels per entry), so that no
+// form holds a tree another refuses, and no writer draws lines of unbounded indent.
+inline constexpr size_t kMaxEntryDepth = 512;
+inline constexpr std::string_view kEntryDepthLimitName = "depth limit";
 
 // ---- Into a registry ---------------------------------------------------------------------------
 
