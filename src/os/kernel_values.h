@@ -28,6 +28,9 @@ class KernelValues {
  public:
   virtual ~KernelValues() = default;
   virtual int read(std::string_view name, void* buffer, size_t* size) = 0;
+  // The file the name's value was read from (os/figure_sources.h), empty where the provider
+  // does not tell.
+  virtual std::string_view sourceOf(std::string_view /*name*/) const { return {}; }
 };
 
 // Answers a read from a value's bytes as the platform does: a probe (no buffer) reports the size;
@@ -78,6 +81,12 @@ class KernelValueTable : public KernelValues {
   void failRead(std::string name, int result = -1, int err = EIO);
 
   bool contains(std::string_view name) const { return entries_.find(name) != entries_.end(); }
+  // The listing the values were read from ("sysctl.txt") and what it shows of a name the table
+  // lacks, for the diagnostic line of such a name.
+  void setListing(std::string listing, std::string lacking = "no line for it") {
+    listing_ = std::move(listing);
+    lacking_ = std::move(lacking);
+  }
   // The names that hold a value, in order.
   std::vector<std::string_view> names() const;
 
@@ -87,7 +96,14 @@ class KernelValueTable : public KernelValues {
   void setOrigin(std::string name, std::string origin);
   std::optional<std::string_view> origin(std::string_view name) const;
 
+  // The source of every value, unless one was named for the value itself.
+  void setSource(std::string source) { source_ = std::move(source); }
+  void setSourceOf(std::string name, std::string source) {
+    sources_.insert_or_assign(std::move(name), std::move(source));
+  }
+
   int read(std::string_view name, void* buffer, size_t* size) override;
+  std::string_view sourceOf(std::string_view name) const override;
 
  private:
   struct Failure {
@@ -101,7 +117,11 @@ class KernelValueTable : public KernelValues {
   };
 
   std::map<std::string, Entry, std::less<>> entries_;
+  std::string source_;
+  std::map<std::string, std::string, std::less<>> sources_;
   std::map<std::string, std::string, std::less<>> origins_;
+  std::string listing_;
+  std::string lacking_;
 };
 
 }  // namespace tvx::os

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "os/fault_injection.h"
+#include "os/figure_sources.h"
 #include "os/registry_tree.h"
 #include "os/source.h"
 
@@ -247,6 +248,11 @@ HandleTable& handles() {
 
 std::optional<EntryAt> liveEntry(io_registry_entry_t handle) { return handles().entry(handle); }
 
+// A report that reads an entry's values read the files they came from.
+void noteSources(const EntryAt& at) {
+  for (std::string_view source : at.registry->sourcesOf(at.ref)) noteFigureSource(at.entry().className, source);
+}
+
 // The services a matching dictionary selects in the active registry; nothing without a
 // registry or a usable dictionary.
 struct Lookup {
@@ -318,6 +324,7 @@ kern_return_t IORegistryEntryCreateCFProperties(io_registry_entry_t entry, std::
   auto at = liveEntry(entry);
   if (!at || !properties) return kIOReturnBadArgument;
   *properties = std::make_shared<Dictionary>(at->registry->currentProperties(at->ref));
+  noteSources(*at);
   return kIOReturnSuccess;
 }
 
@@ -330,6 +337,7 @@ std::optional<Value> IORegistryEntryCreateCFProperty(io_registry_entry_t entry, 
   const Dictionary now = reader ? (*reader)() : Dictionary{};
   const Value* value = lookup(reader ? &now : &at->entry().properties(), key);
   if (!value) return std::nullopt;
+  noteSources(*at);
   return *value;
 }
 

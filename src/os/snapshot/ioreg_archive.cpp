@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "os/figure_sources.h"
 #include "os/snapshot/keyed_archive.h"
 #include "os/snapshot/registry_dumps.h"
 
@@ -42,6 +43,7 @@ class ArchiveInstaller {
     if (auto made = makeRoot(*root); !made.ok()) return std::move(made).refusal();
     for (const PlaneName& plane : kPlanes)
       if (auto placed = placePlane(*root, plane); !placed.ok()) return std::move(placed).refusal();
+    builder_.setSource(kRegistrySource);
     return std::move(builder_).build();
   }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,9 +117,13 @@ void mergeClassChains(ParsedTree& tree, const ParsedTree& chains);
 // behaves as absent). A plane with both forms is read from the plist, with the text's class
 // chains merged in. A malformed dump is refused naming the file and the line or offset; a folder
 // with two registry explorer files is refused naming both. What a reader left out is added to
-// `warnings`, when given, each naming its file.
-[[nodiscard]] Result<std::shared_ptr<const Registry>> loadRegistryFiles(const std::filesystem::path& folder,
-                                                                        std::vector<Refusal>* warnings = nullptr);
+// `warnings`, when given, each naming its file. A sysdiagnose's ioreg/IOService.txt and
+// ioreg/IODeviceTree.txt serve for a plane the folder has no file of. `complete`, when given, adds
+// what the folder's other reports know to the dumps' entries before the registry is built, and
+// answers whether it added any: a registry is then built for it alone.
+[[nodiscard]] Result<std::shared_ptr<const Registry>> loadRegistryFiles(
+    const std::filesystem::path& folder, std::vector<Refusal>* warnings = nullptr,
+    const std::function<bool(RegistryBuilder&)>& complete = {});
 
 // The registry explorer's files: their extension, the test, and one such file's registry.
 inline constexpr std::string_view kRegistryArchiveExtension = ".ioreg";
