@@ -54,6 +54,7 @@ struct ReportOutput {
   bool shown = true;                        // false when the input was refused: nothing goes to standard output
   bool made = true;                         // false for a report that could not be made at all
   bool absent = false;                      // not made because the machine has no such part ("Component not available")
+  bool escaped = false;                     // the text escapes its control bytes itself (it writes a terminal's bold)
 };
 
 // A made report whose views cost their own work (a whole registry tree), written as they are made.
