@@ -54,7 +54,10 @@ struct ReportOutput {
   bool shown = true;                        // false when the input was refused: nothing goes to standard output
   bool made = true;                         // false for a report that could not be made at all
   bool absent = false;                      // not made because the machine has no such part ("Component not available")
-  bool escaped = false;                     // the text escapes its control bytes itself (it writes a terminal's bold)
+  // Makes the JSON value whole, where the report has one (madeReport, deferredReport), for the
+  // tool to add to; null for one written as it is made.
+  std::function<nlohmann::json()> document;
+  bool escaped = false;  // the text escapes its control bytes itself (it writes a terminal's bold)
 };
 
 // A made report whose views cost their own work (a whole registry tree), written as they are made.
@@ -106,13 +109,15 @@ struct Command {
   // The overview counts only the reports that could not be made: a laptop without Ethernet, whose
   // MAC address report is made with the address absent, has a whole overview.
   bool overview = false;
+  // -o FILE of a command that writes a file: the output goes there instead (empty: standard output).
+  std::shared_ptr<const std::string> outputFile = nullptr;
 };
 
 // Makes the command's reports in order and shows each: its problem on `err`, then its text on
-// `out` (a blank line between two reports), or with --json one object keyed by report name once
-// all are made, indented by two with one trailing line feed, as jsonText(doc, 2) gives the
-// whole document. Answers the exit status.
-int showReports(const Command& command, const GlobalOptions& options, std::ostream& out, std::ostream& err);
+// `standardOutput`, or the command's output file (a blank line between two reports), or with --json one object keyed by
+// report name once all are made, indented by two with one trailing line feed, as jsonText(doc, 2) gives the whole
+// document. Answers the exit status.
+int showReports(const Command& command, const GlobalOptions& options, std::ostream& standardOutput, std::ostream& err);
 
 // The commands, each added to the tool as a subcommand, in the order `tarvex --help` lists them.
 Command addCpuCommand(CLI::App& app);
@@ -125,6 +130,7 @@ Command addBatteryCommand(CLI::App& app);
 Command addPciCommand(CLI::App& app);
 Command addGpuCommand(CLI::App& app);
 Command addIoregCommand(CLI::App& app);
+Command addHtmlCommand(CLI::App& app);
 
 // The reports of the plain `tarvex` overview, through the shared facade where it keeps them.
 Report cpuSection();

@@ -8,13 +8,13 @@
 
 #include <algorithm>
 #include <cinttypes>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "value_format.h"
@@ -51,43 +51,105 @@ bool showsProperties(const Entry& entry, const IoregSelection& selection) {
   return selection.rooted || selection.allProperties || !selecting || selection.matches(entry);
 }
 
+// --- The walk --------------------------------------------------------------------------------
+
+// One entry as the walk meets it: its level (1 = the first shown), the text drawn before its line,
+// whether it is the last of its siblings and whether it is drawn whole, with its properties and
+// children (else only its line shows, as the tree text draws a further parent's child).
+struct Shown {
+  const Entry& entry;
+  size_t level;
+  const std::string& prefix;
+  bool last, whole;
+};
+
+// How the walk meets a child below a parent other than its first: as its line alone (the tree
+// text), or whole again, as `ioreg -a` writes it at every printing.
+enum class Repeats : uint8_t { LineOnly, Whole };
+
+// Walks the shown tree from each root without recursion, so that no depth of tree exhausts the
+// stack: `enter` for each entry, `leave` once its children are done. Stops, answering false, once
+// more than `limit` entries would be entered.
+template <class Enter, class Leave>
+bool walkShown(const std::vector<Entry>& roots, const IoregSelection& selection, Repeats repeats, size_t limit,
+               Enter&& enter, Leave&& leave) {
+  struct Level {
+    Entry entry;
+    std::vector<Entry> children;
+    size_t next = 0, level = 1;
+    std::string below;  // drawn before the children's "+-o"
+  };
+  std::vector<Level> path;
+  size_t entered = 0;
+  // Enters the entry; its children come next when it is met below its first parent.
+  auto visit = [&](const Entry& entry, size_t level, const std::string& prefix, bool last, bool first) {
+    if (++entered > limit) return false;
+    const bool whole = first || repeats == Repeats::Whole;
+    enter(Shown{entry, level, prefix, last, whole});
+    auto kids = whole ? shownChildren(entry, level, selection) : std::vector<Entry>();
+    if (kids.empty()) {
+      leave(entry);
+      return true;
+    }
+    path.push_back({entry, std::move(kids), 0, level, prefix + (last ? "  " : "| ")});
+    return true;
+  };
+  for (const auto& root : roots) {
+    if (!visit(root, 1, "", true, true)) return false;
+    while (!path.empty()) {
+      Level& top = path.back();
+      if (top.next == top.children.size()) {
+        const Entry done = top.entry;
+        path.pop_back();
+        leave(done);
+        continue;
+      }
+      const Entry kid = top.children[top.next++];
+      const bool first = isFirstParentOf(top.entry, kid);
+      const std::string below = top.below;
+      if (!visit(kid, top.level + 1, below, top.next == top.children.size(), first)) return false;
+    }
+  }
+  return true;
+}
+
+// What one listing may write: an entry is written again below each further parent and once per
+// match that holds it with -r, so a crafted tree (a deep chain whose every entry matches) could
+// make the output grow as the square of the registry; past this many entries it is refused.
+size_t outputBudget(const tvx::RegistryView& view) { return 64 * view.entries().size() + 4096; }
+
 // --- Text ----------------------------------------------------------------------------------------
 
 // The tree's lines as ioreg draws them, each escaped for a terminal here (so that -b's bold can
-// pass) and cut at -w's width, counted in characters.
+// pass) and cut at -w's width, counted in characters, behind `indent` (-t's path above a subtree).
 class TreeText {
  public:
   TreeText(std::ostream& out, const IoregSelection& selection) : out_(out), selection_(selection) {}
 
-  void entry(const Entry& entry, const std::string& prefix, bool last, bool full, size_t level) {
-    entryLine(entry, prefix);
-    if (!full) return;
-    const auto kids = shownChildren(entry, level, selection_);
-    const std::string below = prefix + (last ? "  " : "| ");
-    if (showsProperties(entry, selection_)) {
-      const std::string block = below + (kids.empty() ? "  " : "| ");
-      line(block + "{");
-      const auto numbers = selection_.hexNumbers ? tvx::RegistryNumbers::Hexadecimal : tvx::RegistryNumbers::Decimal;
-      for (const auto& [key, value] : entry.properties())
-        line(block + "  \"" + key + "\" = " + tvx::registryValueText(value, numbers));
-      line(block + "}");
-      line(block);
-    }
-    for (size_t i = 0; i < kids.size(); ++i)
-      this->entry(kids[i], below, i + 1 == kids.size(), isFirstParentOf(entry, kids[i]), level + 1);
+  void entry(const Shown& shown) {
+    const Entry& entry = shown.entry;
+    entryLine(entry, indent_ + shown.prefix);
+    if (!shown.whole || !showsProperties(entry, selection_)) return;
+    const std::string below = indent_ + shown.prefix + (shown.last ? "  " : "| ");
+    const std::string block = below + (shownChildren(entry, shown.level, selection_).empty() ? "  " : "| ");
+    const auto numbers = selection_.hexNumbers ? tvx::RegistryNumbers::Hexadecimal : tvx::RegistryNumbers::Decimal;
+    line(block + "{");
+    for (const auto& [key, value] : entry.properties())
+      line(block + "  \"" + key + "\" = " + tvx::registryValueText(value, numbers));
+    line(block + "}");
+    line(block);
   }
 
-  // -t: the entries from Root down to the parent of `entry`, one line each; answers the prefix
-  // that `entry` is drawn after.
-  std::string pathTo(const Entry& entry) {
+  // -t: the entries from Root down to the parent of `entry`, one line each, and the subtree of
+  // `entry` indented below them.
+  void pathTo(const Entry& entry) {
     std::vector<Entry> above;
     for (auto parent = entry.parent(); parent; parent = parent->parent()) above.push_back(*parent);
-    std::string prefix;
+    indent_.clear();
     for (auto it = above.rbegin(); it != above.rend(); ++it) {
-      entryLine(*it, prefix);
-      prefix += "  ";
+      entryLine(*it, indent_);
+      indent_ += "  ";
     }
-    return prefix;
   }
 
  private:
@@ -109,17 +171,17 @@ class TreeText {
 
   // One line of up to three parts, the middle one (a name) in bold with -b.
   void line(std::string_view head, std::string_view name = {}, std::string_view tail = {}) {
-    size_t room = selection_.width == 0 ? SIZE_MAX : selection_.width;
+    size_t room = fullWidth();
     out_ << cut(head, room);
-    if (!name.empty()) {
-      const std::string shown = cut(name, room);
-      if (selection_.bold && !shown.empty())
-        out_ << "\x1b[1m" << shown << "\x1b[0m";
-      else
-        out_ << shown;
-    }
+    const std::string shownName = cut(name, room);
+    if (selection_.bold && !shownName.empty())
+      out_ << "\x1b[1m" << shownName << "\x1b[0m";
+    else
+      out_ << shownName;
     out_ << cut(tail, room) << '\n';
   }
+
+  size_t fullWidth() const { return selection_.width == 0 ? SIZE_MAX : selection_.width; }
 
   // The escaped text, as much of it as `room` characters hold; `room` keeps what is left. A line
   // feed inside (a text value over several lines) starts a new line with the whole width.
@@ -131,7 +193,7 @@ class TreeText {
       size_t next = i + 1;
       while (next < visible.size() && (static_cast<unsigned char>(visible[next]) & 0xC0) == 0x80) ++next;
       if (visible[i] == '\n') {
-        room = selection_.width == 0 ? SIZE_MAX : selection_.width;
+        room = fullWidth();
         out += '\n';
       } else if (room > 0) {
         --room;
@@ -144,40 +206,62 @@ class TreeText {
 
   std::ostream& out_;
   const IoregSelection& selection_;
+  std::string indent_;
 };
 
 // --- Plist ---------------------------------------------------------------------------------------
 
-// One entry as `ioreg -a` writes it: its properties and ioreg's own keys, its children inside.
-tvx::Dictionary entryPlist(const Entry& entry, size_t level, const IoregSelection& selection) {
+// The plist document around the entries: what comes before the top element and after it.
+struct PlistFrame {
+  std::string head, tail;
+};
+PlistFrame plistFrame() {
+  const std::string whole = tvx::xmlPlistOf(tvx::Array{});
+  const size_t open = whole.find("<array");
+  const size_t end = whole.find('>', open) + 1;
+  return {whole.substr(0, open), whole.substr(end)};
+}
+
+// The opening of one entry's dictionary as `ioreg -a` writes it, its properties and ioreg's own
+// keys, then, when it has children shown, the key and the opening of their array.
+std::string entryPlistOpening(const Entry& entry, bool withChildren) {
   tvx::Dictionary dict = entry.properties();
   dict.insert_or_assign("IORegistryEntryName", entry.name());
   dict.insert_or_assign("IOObjectClass", entry.className());
   dict.insert_or_assign("IORegistryEntryID", tvx::Number::uint64(entry.entryID()));
   if (entry.location()) dict.insert_or_assign("IORegistryEntryLocation", *entry.location());
-  tvx::Array children;
-  // An entry with several parents is written once, below its first, so that the tree reads back whole.
-  for (const auto& child : shownChildren(entry, level, selection))
-    if (isFirstParentOf(entry, child)) children.emplace_back(entryPlist(child, level + 1, selection));
-  if (!children.empty()) dict.insert_or_assign("IORegistryEntryChildren", std::move(children));
-  return dict;
+  const std::string xml = tvx::xmlPlistOf(dict);
+  // The dictionary alone, without the document around it and without its closing tag.
+  const size_t open = xml.find("<dict>");
+  const size_t close = xml.rfind("</dict>");
+  std::string opening = xml.substr(open, close - open);
+  if (withChildren) opening += "<key>IORegistryEntryChildren</key>\n<array>\n";
+  return opening;
 }
 
-std::string selectionPlist(const tvx::RegistryView& view, const IoregSelection& selection) {
-  const auto roots = rootsOf(view, selection);
-  if (!selection.rooted) return tvx::xmlPlistOf(entryPlist(roots.front(), 1, selection));
-  tvx::Array top;
-  for (const auto& root : roots) top.emplace_back(entryPlist(root, 1, selection));
-  return tvx::xmlPlistOf(std::move(top));
-}
-
-// --- JSON ----------------------------------------------------------------------------------------
-
-void collect(const Entry& entry, size_t level, const IoregSelection& selection, JsonStream& entries) {
-  if (!entries.good()) return;
-  if (showsProperties(entry, selection)) entries.value(ioregEntryJson(entry));
-  for (const auto& child : shownChildren(entry, level, selection))
-    if (isFirstParentOf(entry, child)) collect(child, level + 1, selection, entries);
+// The selection as `ioreg -a` writes it, an entry at a time: one entry's dictionary for the
+// whole tree, an array of them with -r. An entry with several parents is written whole below each,
+// as ioreg does; reading it back finds it one entry by its ID.
+void writeSelectionPlist(std::ostream& out, const std::vector<Entry>& roots, const IoregSelection& selection) {
+  const PlistFrame frame = plistFrame();
+  out << frame.head;
+  if (selection.rooted) out << "<array>\n";
+  auto hasChildren = [&](const Shown& shown) { return !shownChildren(shown.entry, shown.level, selection).empty(); };
+  std::vector<bool> open;  // per entry on the path: whether its children's array was opened
+  (void)walkShown(
+      roots, selection, Repeats::Whole, SIZE_MAX,
+      [&](const Shown& shown) {
+        const bool children = hasChildren(shown);
+        out << entryPlistOpening(shown.entry, children);
+        open.push_back(children);
+      },
+      [&](const Entry&) {
+        if (open.back()) out << "</array>\n";
+        open.pop_back();
+        out << "</dict>\n";
+      });
+  if (selection.rooted) out << "</array>";
+  out << frame.tail;
 }
 
 }  // namespace
@@ -241,23 +325,39 @@ void addIoregSelectors(CLI::App& ioreg, IoregSelection& selection) {
 ReportOutput selectedIoregOutput(const tvx::RegistryView& view, const std::string& planeName,
                                  const IoregSelection& selection) {
   const auto roots = rootsOf(view, selection);
+  const size_t budget = outputBudget(view);
+  if (!walkShown(
+          roots, selection, selection.plist ? Repeats::Whole : Repeats::LineOnly, budget, [](const Shown&) {},
+          [](const Entry&) {}))
+    return refusedReport("the listing would write more than " + std::to_string(budget) +
+                             " entries, 64 for each of the registry's (the output budget): select fewer",
+                         2);
   const int status = roots.empty() ? 1 : 0;
   ReportOutput output = viewedReport(
       [view, planeName, selection](JsonStream& json) {
         writeIoregJson(json, planeName, [&](JsonStream& entries) {
-          for (const auto& root : rootsOf(view, selection)) collect(root, 1, selection, entries);
+          // The flat list holds each entry once, where it is met below its first parent.
+          (void)walkShown(
+              rootsOf(view, selection), selection, Repeats::LineOnly, SIZE_MAX,
+              [&](const Shown& shown) {
+                if (entries.good() && shown.whole && showsProperties(shown.entry, selection))
+                  entries.value(ioregEntryJson(shown.entry));
+              },
+              [](const Entry&) {});
         });
       },
       [view, selection](std::ostream& text) {
-        // The plist is made whole by libplist: it is for reading back, rarely of a large tree.
+        const auto shownRoots = rootsOf(view, selection);
         if (selection.plist) {
-          text << selectionPlist(view, selection);
+          writeSelectionPlist(text, shownRoots, selection);
           return;
         }
         TreeText tree(text, selection);
-        for (const auto& root : rootsOf(view, selection)) {
-          const std::string prefix = selection.paths && selection.rooted ? tree.pathTo(root) : "";
-          tree.entry(root, prefix, true, true, 1);
+        for (const auto& root : shownRoots) {
+          if (selection.paths && selection.rooted) tree.pathTo(root);
+          (void)walkShown(
+              {root}, selection, Repeats::LineOnly, SIZE_MAX, [&](const Shown& shown) { tree.entry(shown); },
+              [](const Entry&) {});
         }
       },
       status);
