@@ -298,6 +298,9 @@ bool IoregSelection::matches(const Entry& entry) const {
   return !key || tvx::lookup(&entry.properties(), *key) != nullptr;
 }
 
+// Far beyond any registry's depth, and a bound the walk's counting never nears.
+constexpr size_t kMostLevels = size_t{1} << 20;
+
 void addIoregSelectors(CLI::App& ioreg, IoregSelection& selection) {
   ioreg.add_option("-c", selection.className, "Entries of this class or a subclass")->type_name("CLASS");
   ioreg.add_option("-n", selection.name, "Entries of this name")->type_name("NAME");
@@ -308,8 +311,9 @@ void addIoregSelectors(CLI::App& ioreg, IoregSelection& selection) {
       ->check(CLI::Validator(
           [](const std::string& text) {
             size_t depth = 0;
-            return CLI::detail::lexical_cast(text, depth) && depth > 0 ? std::string()
-                                                                       : "the depth is a number of levels, from 1";
+            return CLI::detail::lexical_cast(text, depth) && depth >= 1 && depth <= kMostLevels
+                       ? std::string()
+                       : "the depth is a number of levels, 1 to " + std::to_string(kMostLevels);
           },
           "DEPTH"));
   ioreg.add_flag("-l", selection.allProperties, "Show the properties of every entry shown, not only of the matches");
