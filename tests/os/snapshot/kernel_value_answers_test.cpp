@@ -69,8 +69,8 @@ const AnswerRow kAnswers[] = {
     {"noX86SubtypeFromTheKernels", "intel-registry-only", "hw.cpusubtype", std::nullopt, nullptr},
     {"littleEndianIntel", "intel-registry-only", "hw.byteorder", int64_t{1234}, "OSKernelCPUType"},
     {"buildFromTheRoot", "intel-registry-only", "kern.osversion", std::string("19H2"), "OS Build Version"},
-    {"threadsFromTheDeviceTreeProcessorsWithAnAddress", "intel-registry-only", "machdep.cpu.thread_count",
-     int64_t{4}, "device tree's processors"},
+    {"threadsFromTheDeviceTreeProcessorsWithAnAddress", "intel-registry-only", "machdep.cpu.thread_count", int64_t{4},
+     "device tree's processors"},
     {"coresFromTheSmbiosProcessor", "intel-registry-only", "machdep.cpu.core_count", int64_t{2}, "SMBIOS"},
     {"packagesFromTheSmbiosProcessors", "intel-registry-only", "hw.packages", int64_t{1}, "SMBIOS"},
     {"memoryFromTheSmbiosMemoryDevices", "intel-registry-only", "hw.memsize", int64_t{17179869184}, "type 17"},
@@ -151,9 +151,8 @@ TEST(BoardModels, NameTheModelOfACodeInAnyCaseWithOrWithoutAP) {
 // A table cut anywhere, or a structure whose length or strings run past its end, is read up to
 // the last whole structure.
 TEST(SmbiosTable, ReadsUpToTheLastWholeStructure) {
-  const std::vector<uint8_t> memory = {17,   0x22, 0x40, 0,    0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x20, 0, 0, 1,
-                                       0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0, 0, 0,
-                                       'A',  0,    0};
+  const std::vector<uint8_t> memory = {17, 0x22, 0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x20, 0, 0,   1, 0, 0,
+                                       0,  0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,    0, 'A', 0, 0};
   struct Row {
     const char* name;
     std::vector<uint8_t> table;
