@@ -212,6 +212,13 @@ std::vector<std::string> Registry::classChain(std::string_view className) const 
   return chain;
 }
 
+const std::string& Registry::name(EntryRef ref, Plane plane) const {
+  const auto& names = planeNames_[index(plane)];
+  if (!names.empty())
+    if (auto it = names.find(ref); it != names.end()) return it->second;
+  return entries_.at(ref).entry.name;
+}
+
 std::optional<Registry::EntryRef> Registry::walk(EntryRef from, std::string_view components, Plane plane) const {
   EntryRef current = from;
   while (!components.empty()) {
@@ -228,7 +235,7 @@ std::optional<Registry::EntryRef> Registry::walk(EntryRef from, std::string_view
     const auto& kids = children(current, plane);
     auto match = std::find_if(kids.begin(), kids.end(), [&](EntryRef kid) {
       const RegistryEntry& e = entries_[kid].entry;
-      if (e.name != name) return false;
+      if (this->name(kid, plane) != name) return false;
       return !location || (e.location && equalIgnoringCase(*e.location, *location));
     });
     if (match == kids.end()) return std::nullopt;
@@ -305,6 +312,15 @@ void RegistryBuilder::attach(EntryRef parent, EntryRef child, Plane plane) {
   if (inPlane(child, plane)) throw std::invalid_argument("the entry already sits in that plane");
   registry_->childList(parent, plane).push_back(child);
   entries[child].parent[p] = parent;
+}
+
+void RegistryBuilder::setNameInPlane(EntryRef entry, Plane plane, std::string name) {
+  requireEntry(registry_->entries_.size(), entry);
+  auto& names = registry_->planeNames_[Registry::index(plane)];
+  if (name == registry_->entries_[entry].entry.name)
+    names.erase(entry);
+  else
+    names.insert_or_assign(entry, std::move(name));
 }
 
 void RegistryBuilder::link(EntryRef parent, EntryRef child, Plane plane) {

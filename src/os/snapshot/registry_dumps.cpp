@@ -82,10 +82,13 @@ Result<RegistryBuilder::EntryRef> PlaneInstaller::install(RegistryBuilder::Entry
       // The same ID again is the same entry: from the other plane's dump, or below one more
       // parent of this plane.
       existing = builder_.findByID(*e.entryID);
-      if (existing && builder_.inPlane(*existing, plane_))
+      if (existing && builder_.inPlane(*existing, plane_)) {
         builder_.link(parent, *existing, plane_);
-      else if (existing)
+      } else if (existing) {
         builder_.attach(parent, *existing, plane_);
+        // The other plane's dump named it: the device tree calls the platform expert "/".
+        builder_.setNameInPlane(*existing, plane_, std::move(e.name));
+      }
     }
     if (!existing)
       return builder_.add(parent, std::string(e.className()), e.name, std::move(e.properties), std::move(e.location),
