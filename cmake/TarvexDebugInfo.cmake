@@ -34,7 +34,9 @@ function(tarvex_separate_debug_info target)
     COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${file} ${file}.debug
     COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=${file}.debug ${file}
     VERBATIM)
-  install(FILES ${file}.debug DESTINATION ${ARG_DESTINATION}/.debug COMPONENT debug EXCLUDE_FROM_ALL)
+  if(TARVEX_INSTALL)
+    install(FILES ${file}.debug DESTINATION ${ARG_DESTINATION}/.debug COMPONENT debug EXCLUDE_FROM_ALL)
+  endif()
 endfunction()
 
 # Removes the debug information of an installed static library (install(CODE) of its rule).

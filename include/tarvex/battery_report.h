@@ -22,7 +22,8 @@
 // the mAh figures under other keys; older ones report both in mAh.
 struct TarvexBatteryCapacities {
   // Whether currentCapacity and maxCapacity are percentages: "MaxCapacity" is there and at most
-  // 100 while "DesignCapacity" is above 100.
+  // 100 while "DesignCapacity" is above 100, and "AppleRawMaxCapacity" or "NominalChargeCapacity"
+  // stands beside them or "CurrentCapacity" is at most 100 too.
   bool percentages = false;
   std::optional<tvx::Number> designCapacity;         // "DesignCapacity"
   std::optional<tvx::Number> rawCurrentCapacity;     // "AppleRawCurrentCapacity"
@@ -34,7 +35,8 @@ class TARVEX_API TarvexBatteryReport : public tvx::Object {
  public:
   // Reads the battery through the given registry master port; 0 obtains one. Absent when the port
   // cannot be obtained (code 1), the machine has no battery (code 2 "Battery") or its properties
-  // cannot be read (code 4).
+  // cannot be read (code 4). The error out-parameter is emptied first, so a made report leaves it
+  // empty.
   static std::shared_ptr<TarvexBatteryReport> initWithMasterPort(uint32_t masterPort, tvx::ErrorRef* error);
 
   ~TarvexBatteryReport() override;

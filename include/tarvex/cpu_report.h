@@ -55,7 +55,8 @@ class TARVEX_API TarvexCPUReport : public tvx::Object {
  public:
   // Runs every query once. The report is always made; the error out-parameter then holds the
   // error of the last query that failed, in the order count, coreCount, L2Cache, vendor, brand,
-  // threadCount, frequency, L3Cache, architecture, and failures() the error of each.
+  // threadCount, frequency, L3Cache, architecture, and failures() the error of each. The error
+  // out-parameter is emptied when none failed (a reused error object keeps no earlier failure).
   static std::shared_ptr<TarvexCPUReport> initWithError(tvx::ErrorRef* error);
 
   static bool count(std::optional<tvx::Number>& value, tvx::ErrorRef* error) { return getCPUCount(value, error); }

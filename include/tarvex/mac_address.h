@@ -13,7 +13,8 @@ namespace tvx {
 // Twelve lower-case hexadecimal digits without separators, such as 021a2b3c4d5e; nullopt when the
 // registry has no primary Ethernet interface or refuses the lookup. Reads the registry through
 // the default connection and keeps no state. It takes no error object: what goes wrong is told in
-// diagnostic lines on standard output (see tarvex/standard_output.h to send them elsewhere).
+// diagnostic lines, which go to the host's log hook (tarvex/standard_output.h) and nowhere while
+// none is set.
 TARVEX_API std::optional<std::string> macAddress();
 
 }  // namespace tvx

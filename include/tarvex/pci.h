@@ -241,8 +241,9 @@ struct TARVEX_API pciFilter {
 class TARVEX_API hexFormatter final : public tvx::ValueTransformer {
  public:
   static bool allowsReverseTransformation() { return false; }
-  // The type of the transformed values: a string.
-  static std::type_index transformedValueClass() { return typeid(std::string); }
+  // The type of the transformed values: a string. Defined in the library, so that a host built
+  // without run-time type information (-fno-rtti) can include this header.
+  static std::type_index transformedValueClass();
   // The text of the value's integer value (numbers as they read, booleans as 0 or 1, texts by
   // their leading decimal number); an absent value, or one without an integer reading, gives "0000".
   std::optional<tvx::Value> transformedValue(const std::optional<tvx::Value>& value) const override;

@@ -23,7 +23,8 @@ class TARVEX_API TarvexPlatformReport : public tvx::Object {
   // Reads the machine through the given registry master port; 0 obtains one. Absent when the port
   // cannot be obtained (code 1) or the platform expert cannot be read (code 2 "Platform Expert",
   // or code 4). A machine without SMC or boot ROM still gets a report; the error then holds the
-  // last of those failures (code 2 "SMC" or "NVRAM", or code 4).
+  // last of those failures (code 2 "SMC" or "NVRAM", or code 4). The error out-parameter is
+  // emptied first, so it tells of this report only.
   static std::shared_ptr<TarvexPlatformReport> initWithMasterPort(uint32_t masterPort, tvx::ErrorRef* error);
 
   ~TarvexPlatformReport() override;
@@ -52,6 +53,10 @@ class TARVEX_API TarvexPlatformReport : public tvx::Object {
   TarvexPlatform platform() const { return platform_; }
   TarvexDeviceVersion version() const { return version_; }
   TarvexEndianness endianness() const { return endianness_; }
+  // The model identifier as the registry holds it, data bytes read as text with their terminating
+  // zero byte kept, as the registry helpers read every such property: "MacBookPro18,3" followed by
+  // '\0', 15 characters. `model()->c_str()` gives the text without it, and
+  // macModelFromIdentifier (tarvex/mac_models.h) ignores it.
   std::optional<std::string> model() const { return model_; }
   std::optional<std::string> serial() const { return serial_; }
   // GiB, or the integer -1 when the memory size cannot be read.

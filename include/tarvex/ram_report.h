@@ -23,8 +23,8 @@ TARVEX_API bool getRAMStatistics(TarvexRAMStatistics& value, tvx::ErrorRef* erro
 class TARVEX_API TarvexRAMReport : public tvx::Object {
  public:
   // Runs both queries once; the report is always made. A failed statistics query leaves the
-  // record and the four amounts 0. The error out-parameter holds the later failure, and
-  // failures() the error of each figure.
+  // record and the four amounts 0. The error out-parameter holds the later failure, and is
+  // emptied when neither failed; failures() holds the error of each figure.
   static std::shared_ptr<TarvexRAMReport> initWithError(tvx::ErrorRef* error);
 
   static bool size(std::optional<tvx::Number>& value, tvx::ErrorRef* error) { return getRAMSize(value, error); }

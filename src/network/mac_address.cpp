@@ -23,19 +23,19 @@ namespace {
 using AddressBuffer = std::array<uint8_t, 6>;
 
 void printStatus(const char* what, kern_return_t status) {
-  printLine(std::string(what) + " returned 0x" + tvx::hexFromNumber(static_cast<uint32_t>(status), 8));
+  logLine(std::string(what) + " returned 0x" + tvx::hexFromNumber(static_cast<uint32_t>(status), 8));
 }
 
 // Ethernet interfaces, narrowed to the primary one unless the inner dictionary cannot be made.
 MatchingDictionary primaryEthernetMatching() {
   MatchingDictionary matching = IOServiceMatching("IOEthernetInterface");
   if (!matching) {
-    printLine("IOServiceMatching returned a NULL dictionary.");
+    logLine("IOServiceMatching returned a NULL dictionary.");
     return nullptr;
   }
   std::shared_ptr<Dictionary> propertyMatch = CFDictionaryCreateMutable();
   if (!propertyMatch) {
-    printLine("CFDictionaryCreateMutable returned a NULL dictionary.");
+    logLine("CFDictionaryCreateMutable returned a NULL dictionary.");
     return matching;
   }
   propertyMatch->insert_or_assign("IOPrimaryInterface", true);

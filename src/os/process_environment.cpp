@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The main bundle's resources in the active source's folders, lookups in a fixed user-defaults
-// dictionary, the standard output and its redirection.
+// dictionary, and the log hook that takes the library's diagnostic lines.
 #include "os/process_environment.h"
 
 #include <tarvex/standard_output.h>
 
-#include <iostream>
 #include <mutex>
+#include <ostream>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "os/source.h"
 
@@ -66,36 +68,42 @@ std::shared_ptr<UserDefaults> makeLanguageDefaults(const std::vector<std::string
 
 namespace {
 
-struct Output {
+struct Log {
   std::mutex mutex;
-  std::ostream* stream = nullptr;  // nullptr: standard output
+  LogHook hook;  // empty: the lines are dropped
 };
 
-Output& output() {
-  static Output shared;
+Log& sharedLog() {
+  static Log shared;
   return shared;
 }
 
 }  // namespace
 
-void printLine(std::string_view line) {
-  std::string whole(line);
-  whole += '\n';
-  Output& out = output();
-  std::lock_guard lock(out.mutex);
-  std::ostream& stream = out.stream ? *out.stream : std::cout;
-  stream << whole;
-  stream.flush();
+void logLine(std::string_view line) {
+  Log& shared = sharedLog();
+  std::lock_guard lock(shared.mutex);
+  if (shared.hook) shared.hook(line);
 }
 
 }  // namespace tvx::os
 
 namespace tvx {
 
+void setLogHook(LogHook hook) {
+  os::Log& shared = os::sharedLog();
+  std::lock_guard lock(shared.mutex);
+  shared.hook = std::move(hook);
+}
+
 void setStandardOutput(std::ostream* stream) {
-  os::Output& out = os::output();
-  std::lock_guard lock(out.mutex);
-  out.stream = stream;
+  if (!stream) return setLogHook(nullptr);
+  setLogHook([stream](std::string_view line) {
+    std::string whole(line);
+    whole += '\n';
+    *stream << whole;
+    stream->flush();
+  });
 }
 
 }  // namespace tvx

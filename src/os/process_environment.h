@@ -64,11 +64,12 @@ inline constexpr std::string_view kAppleLanguagesKey = "AppleLanguages";
 // A store that holds only the preferred languages, most preferred first.
 [[nodiscard]] std::shared_ptr<UserDefaults> makeLanguageDefaults(const std::vector<std::string>& languages);
 
-// ---- Standard output ------------------------------------------------------------------------
-// The process's standard output unless a host redirected it (tarvex/standard_output.h). Each line
-// is written whole, so lines of concurrent callers never tear, although their order is theirs.
+// ---- Diagnostic lines -----------------------------------------------------------------------
+// The host's log hook (tarvex/standard_output.h), nothing while none is set. Each line reaches it
+// whole, one caller at a time, so lines of concurrent callers never tear, although their order is
+// theirs.
 
-// Writes `line` followed by a line feed.
-void printLine(std::string_view line);
+// Hands `line`, without a line feed, to the log hook.
+void logLine(std::string_view line);
 
 }  // namespace tvx::os

@@ -210,7 +210,7 @@ std::vector<Registry::EntryRef> matchingServices(const Registry& registry, const
   for (Registry::EntryRef ref : registry.order(Plane::Service)) {
     if (found.size() >= limit) break;
     const RegistryEntry& e = registry.entry(ref);
-    if (registry.conformsTo(e.className, match.className) && holdsOneSet(e.properties(), match.propertySets))
+    if (registry.entryConformsTo(ref, match.className) && holdsOneSet(e.properties(), match.propertySets))
       found.push_back(ref);
   }
   return found;

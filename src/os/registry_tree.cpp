@@ -30,112 +30,26 @@ std::optional<Plane> planeNamed(std::string_view name) {
 }
 
 // --- The built-in class hierarchy ----------------------------------------------------------
-// The classes the reports match on, with their superclasses up to OSObject, so that matching a
-// class finds its subclasses even where a dump names only the entry's own class (`ioreg -l` and
-// `ioreg -a` do). Classes a snapshot names beyond these are added per registry (a `<class A:B:C>`
-// header of `ioreg -i`), and such a chain wins over this table; a class nobody describes is taken
-// as a direct subclass of IOService.
-//
-// Each group names where its links were read. "The iMac16,1 archive" is the file Apple's registry
-// explorer saved on an iMac (21.5-inch, 2015) under OS X 10.11, kept with the other real dumps in
-// ../shared/real-macs/iMac16,1: it stores every entry's class inheritance as the kernel reported
-// it, the chain `ioreg -i` prints. Apple's sources are those it publishes of xnu and its families.
+// Every class the real Macs' registry explorer files show with its superclass, and the few the
+// reports need that none shows, each with where it was read: data/registry-classes.txt. Classes a
+// snapshot names beyond these are added per registry (a `<class A:B:C>` header of `ioreg -i`),
+// and such a chain wins over this table; a class nobody describes is taken as a direct subclass
+// of IOService.
 
 namespace {
 
 using Link = std::pair<std::string_view, std::string_view>;  // class, direct superclass
 
-constexpr auto kLinksBySource = std::to_array<Link>({
-    // The roots: the iMac16,1 archive (IORegistryEntry : OSObject, IOService : IORegistryEntry,
-    // IOResources : IOService). The iterators a client is handed: xnu, libkern/c++/OSIterator.cpp
-    // (OSIterator : OSObject) and iokit/Kernel/IOUserClient.cpp (IOUserIterator : OSIterator).
-    {"IORegistryEntry", "OSObject"},
-    {"IOService", "IORegistryEntry"},
-    {"IOResources", "IOService"},
-    {"OSIterator", "OSObject"},
-    {"IOUserIterator", "OSIterator"},
-
-    // The platform expert and its devices. xnu, iokit/Kernel/IOPlatformExpert.cpp
-    // (IOPlatformExpert : IOService, IODTPlatformExpert : IOPlatformExpert, IOPlatformExpertDevice
-    // : IOService, IOPlatformDevice : IOService); the iMac16,1 archive shows the same and
-    // AppleACPIPlatformExpert : IOACPIPlatformExpert : IODTPlatformExpert, IOACPIPlatformDevice :
-    // IOPlatformDevice.
-    {"IOPlatformExpert", "IOService"},
-    {"IODTPlatformExpert", "IOPlatformExpert"},
-    {"IOACPIPlatformExpert", "IODTPlatformExpert"},
-    {"AppleACPIPlatformExpert", "IOACPIPlatformExpert"},
-    {"IOPlatformExpertDevice", "IOService"},
-    {"IOPlatformDevice", "IOService"},
-    {"IOACPIPlatformDevice", "IOPlatformDevice"},
-
-    // PCI. Apple's IOPCIFamily, IOPCIDevice.cpp and IOPCIBridge.cpp (IOPCIDevice : IOService,
-    // IOPCIBridge : IOService, IOPCI2PCIBridge : IOPCIBridge); the iMac16,1 archive shows these and
-    // AppleACPIPCI : IOPCIBridge, the root bridge on Intel Macs.
-    {"IOPCIDevice", "IOService"},
-    {"IOPCIBridge", "IOService"},
-    {"IOPCI2PCIBridge", "IOPCIBridge"},
-    {"AppleACPIPCI", "IOPCIBridge"},
-
-    // The SMC: the iMac16,1 archive (AppleSMC : AppleSMCFamily : IOService).
-    {"AppleSMC", "AppleSMCFamily"},
-    {"AppleSMCFamily", "IOService"},
-
-    // The battery. xnu, iokit/Kernel/IOPMPowerSource.cpp (IOPMPowerSource : IOService, since OS X
-    // 10.5); Apple's AppleSmartBatteryManager, AppleSmartBattery.cpp (AppleSmartBattery :
-    // IOPMPowerSource).
-    {"IOPMPowerSource", "IOService"},
-    {"AppleSmartBattery", "IOPMPowerSource"},
-
-    // Graphics. Apple's IOKit reference for IOFramebuffer ("Inherits from IOGraphicsDevice");
-    // Apple's IOGraphics, IONDRVSupport/IONDRVFramebuffer.cpp (IONDRVDevice : IOPlatformDevice,
-    // the nub of one display head, and IONDRVFramebuffer : IOFramebuffer); the iMac16,1 archive
-    // (AppleIntelFramebuffer : IOFramebuffer : IOGraphicsDevice : IOService).
-    // AtiFbStub, the display nub of AMD's drivers, is no framebuffer: the Mac Pro (2010) `ioreg -l`
-    // dump shows the framebuffer (AMDFramebuffer) below it and the nub's properties ("device_type"
-    // "display", "IOFBDependentID") on it. No source names its superclass, so it is a service.
-    {"IOGraphicsDevice", "IOService"},
-    {"IOFramebuffer", "IOGraphicsDevice"},
-    {"AppleIntelFramebuffer", "IOFramebuffer"},
-    {"IONDRVFramebuffer", "IOFramebuffer"},
-    {"IONDRVDevice", "IOPlatformDevice"},
-    {"AtiFbStub", "IOService"},
-
-    // Network controllers and interfaces. Apple's IONetworkingFamily (IONetworkController :
-    // IOService, IOEthernetController : IONetworkController, IONetworkInterface : IOService,
-    // IOEthernetInterface : IONetworkInterface); the iMac16,1 archive shows these and
-    // IOEthernetAVBInterface : IOEthernetInterface (the Ethernet port of Intel desktops),
-    // IOEthernetAVBController : IOEthernetController, IO80211Interface : IOEthernetInterface (the
-    // Wi-Fi interface of Intel and Apple Silicon Macs, the superclass of AirPort_Brcm4360_Interface
-    // there) and IO80211Controller : IOEthernetController. IOSkywalkLegacyEthernetInterface (en0 of
-    // newer macOS) : IOEthernetInterface, as the declaration that OpenIntelWireless/itlwm
-    // (include/Airport/IOSkywalkLegacyEthernetInterface.h) keeps of Apple's class has it. That
-    // driver's own Wi-Fi interface, en0 of the x86 laptop in ../shared/samples, is declared there
-    // as AirportItlwmInterface : IO80211Interface (AirportItlwm/AirportItlwmInterface.hpp).
-    {"IONetworkController", "IOService"},
-    {"IOEthernetController", "IONetworkController"},
-    {"IOEthernetAVBController", "IOEthernetController"},
-    {"IO80211Controller", "IOEthernetController"},
-    {"IONetworkInterface", "IOService"},
-    {"IOEthernetInterface", "IONetworkInterface"},
-    {"IOEthernetAVBInterface", "IOEthernetInterface"},
-    {"IO80211Interface", "IOEthernetInterface"},
-    {"IOSkywalkLegacyEthernetInterface", "IOEthernetInterface"},
-    {"AirportItlwmInterface", "IO80211Interface"},
+constexpr auto kLinks = std::to_array<Link>({
+#include "os/registry_classes_table.inc"
 });
 
-// The same links sorted by class name, for binary search.
-constexpr auto kLinks = [] {
-  auto links = kLinksBySource;
-  std::sort(links.begin(), links.end(), [](const Link& a, const Link& b) { return a.first < b.first; });
-  return links;
-}();
-
-constexpr bool eachClassOnce() {
+constexpr bool eachClassOnceInOrder() {
   for (size_t i = 1; i < kLinks.size(); ++i)
-    if (kLinks[i - 1].first == kLinks[i].first) return false;
+    if (!(kLinks[i - 1].first < kLinks[i].first)) return false;
   return true;
 }
-static_assert(eachClassOnce(), "a class has one direct superclass");
+static_assert(eachClassOnceInOrder(), "the classes stand in byte order, each with one direct superclass");
 
 }  // namespace
 
@@ -217,6 +131,33 @@ const std::string& Registry::name(EntryRef ref, Plane plane) const {
   if (!names.empty())
     if (auto it = names.find(ref); it != names.end()) return it->second;
   return entries_.at(ref).entry.name;
+}
+
+bool Registry::knowsClass(std::string_view className) const {
+  return className == kTopClass || classes_.contains(className) || builtinSuperclass(className).has_value();
+}
+
+bool Registry::isInterfaceByPlace(EntryRef ref) const {
+  const RegistryEntry& e = entry(ref);
+  if (knowsClass(e.className)) return false;
+  const Value* bsdName = lookup(&e.properties(), "BSD Name");
+  if (!bsdName || !bsdName->asString() || bsdName->asString()->empty()) return false;
+  const auto provider = parent(ref, Plane::Service);
+  return provider && conformsTo(entry(*provider).className, "IOEthernetController");
+}
+
+bool Registry::entryConformsTo(EntryRef ref, std::string_view ancestor) const {
+  const std::string& className = entry(ref).className;
+  if (interfacesByPlace_.contains(ref)) return className == ancestor || conformsTo("IOEthernetInterface", ancestor);
+  return conformsTo(className, ancestor);
+}
+
+std::vector<std::string> Registry::entryClassChain(EntryRef ref) const {
+  const std::string& className = entry(ref).className;
+  if (!interfacesByPlace_.contains(ref)) return classChain(className);
+  std::vector<std::string> chain{className};
+  for (auto& c : classChain("IOEthernetInterface")) chain.push_back(std::move(c));
+  return chain;
 }
 
 std::optional<Registry::EntryRef> Registry::walk(EntryRef from, std::string_view components, Plane plane) const {
@@ -433,6 +374,8 @@ std::shared_ptr<const Registry> RegistryBuilder::build() && {
         if (r.entries_[*it].parent[p] == ref) stack.push_back(*it);
     }
   }
+  for (EntryRef ref : r.order(Plane::Service))
+    if (r.isInterfaceByPlace(ref)) r.interfacesByPlace_.insert(ref);
   return std::move(registry_);
 }
 

@@ -145,6 +145,12 @@ class Registry {
   // The class followed by its superclasses up to the top ("AppleSmartBattery",
   // "IOPMPowerSource", "IOService", "IORegistryEntry", "OSObject").
   std::vector<std::string> classChain(std::string_view className) const;
+  // The same for one entry, which its place may tell more of than its class: an entry of a class
+  // nobody described, attached to an Ethernet controller and naming a BSD interface, is the
+  // interface nub such a controller attaches (a Wi-Fi driver's own interface class in a dump that
+  // prints only the leaf class), so it conforms to IOEthernetInterface.
+  bool entryConformsTo(EntryRef ref, std::string_view ancestor) const;
+  std::vector<std::string> entryClassChain(EntryRef ref) const;
 
   // The entry a path such as "IODeviceTree:/rom@0" or "IOService:/AppleACPIPlatformExpert/PCI0"
   // names; each component is a name, with or without "@location". "/" is the plane's root,
@@ -170,6 +176,9 @@ class Registry {
     std::unique_ptr<ChildLists> children;
   };
   std::optional<std::string_view> superclassOf(std::string_view className) const;
+  bool knowsClass(std::string_view className) const;
+  // Whether the entry is an Ethernet interface by its place alone (entryConformsTo).
+  bool isInterfaceByPlace(EntryRef ref) const;
   std::optional<EntryRef> walk(EntryRef from, std::string_view components, Plane plane) const;
   std::vector<EntryRef>& childList(EntryRef ref, Plane plane);
 
@@ -187,6 +196,8 @@ class Registry {
   std::array<std::unordered_map<EntryRef, std::string>, kPlanes> planeNames_;
   // Classes this registry's source described, over the built-in hierarchy.
   std::map<std::string, std::string, std::less<>> classes_;
+  // The entries isInterfaceByPlace found when the registry was built.
+  std::unordered_set<EntryRef> interfacesByPlace_;
 };
 
 // The plane a name such as "IOService" stands for.

@@ -47,7 +47,7 @@ const std::string& RegistryView::Entry::name() const { return state_->registry->
 
 const std::string& RegistryView::Entry::className() const { return state_->registry->entry(ref_).className; }
 
-std::vector<std::string> RegistryView::Entry::classChain() const { return state_->registry->classChain(className()); }
+std::vector<std::string> RegistryView::Entry::classChain() const { return state_->registry->entryClassChain(ref_); }
 
 const std::optional<std::string>& RegistryView::Entry::location() const {
   return state_->registry->entry(ref_).location;

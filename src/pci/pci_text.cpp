@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "foundation/text_scan.h"
@@ -150,6 +152,8 @@ std::string pciDevice::lspciString() const {
   if (int64Of(subDevice())) line += " (subsys " + tvx::pci::idPair(subVendor(), subDevice()) + ")";
   return line;
 }
+
+std::type_index hexFormatter::transformedValueClass() { return typeid(std::string); }
 
 std::optional<tvx::Value> hexFormatter::transformedValue(const std::optional<tvx::Value>& value) const {
   using tvx::LetterCase;

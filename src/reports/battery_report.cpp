@@ -29,8 +29,9 @@ std::optional<Number> batteryHealth(int32_t fullChargeCapacity, int32_t designCa
   return Number::sint32(static_cast<int32_t>(percent));
 }
 
-bool capacitiesArePercentages(int32_t maxCapacity, int32_t designCapacity) {
-  return maxCapacity <= kWholeCharge && designCapacity > kWholeCharge;
+bool capacitiesArePercentages(const PercentEvidence& battery) {
+  if (battery.maxCapacity > kWholeCharge || battery.designCapacity <= kWholeCharge) return false;
+  return battery.milliampereHoursBeside || battery.currentCapacity <= kWholeCharge;
 }
 
 Number batteryTemperature(double hundredthsCelsius) { return Number::float64(hundredthsCelsius / 100.0); }
@@ -46,6 +47,8 @@ using namespace tvx::system;
 
 std::shared_ptr<TarvexBatteryReport> TarvexBatteryReport::initWithMasterPort(uint32_t masterPort,
                                                                              tvx::ErrorRef* error) {
+  // Like the other reports', the error out-parameter tells of this making only.
+  if (error) *error = nullptr;
   const auto port = resolveMasterPort(masterPort, error);
   if (!port) return nullptr;
   std::shared_ptr<TarvexBatteryReport> report(new TarvexBatteryReport());
@@ -91,7 +94,11 @@ bool TarvexBatteryReport::batteryDetailsWithError(tvx::ErrorRef* error) {
   // A battery without "MaxCapacity" has no percentage: its health is computed from 0, as for
   // any missing key.
   capacities_.percentages =
-      value("MaxCapacity") && capacitiesArePercentages(int32Value(value("MaxCapacity")), designCapacity);
+      value("MaxCapacity") && capacitiesArePercentages({.maxCapacity = int32Value(value("MaxCapacity")),
+                                                        .designCapacity = designCapacity,
+                                                        .currentCapacity = int32Value(value("CurrentCapacity")),
+                                                        .milliampereHoursBeside = value("AppleRawMaxCapacity") ||
+                                                                                  value("NominalChargeCapacity")});
   capacities_.designCapacity = storedNumber(value("DesignCapacity"));
   capacities_.rawCurrentCapacity = storedNumber(value("AppleRawCurrentCapacity"));
   capacities_.rawMaxCapacity = storedNumber(value("AppleRawMaxCapacity"));

@@ -16,9 +16,21 @@ namespace tvx::reports {
 // health figure.
 [[nodiscard]] std::optional<Number> batteryHealth(int32_t fullChargeCapacity, int32_t designCapacity);
 
+// What tells a battery that counts in percent from one whose full charge is small in mAh.
+struct PercentEvidence {
+  int32_t maxCapacity = 0;
+  int32_t designCapacity = 0;  // always in mAh
+  int32_t currentCapacity = 0;
+  // "AppleRawMaxCapacity" or "NominalChargeCapacity" is there: the battery keeps its mAh figures
+  // under keys of their own, as those that count in percent do.
+  bool milliampereHoursBeside = false;
+};
+
 // Whether the battery reports its capacities as percentages: "MaxCapacity" at most 100 while the
-// design capacity, always in mAh, is above 100.
-[[nodiscard]] bool capacitiesArePercentages(int32_t maxCapacity, int32_t designCapacity);
+// design capacity is above 100, and either a raw mAh figure stands beside them or
+// "CurrentCapacity" is at most 100 too. A worn battery whose full charge fell to 90 mAh keeps a
+// current charge in mAh that no percentage reaches, and no raw figure.
+[[nodiscard]] bool capacitiesArePercentages(const PercentEvidence& battery);
 
 // Hundredths of a degree Celsius to degrees Celsius.
 [[nodiscard]] Number batteryTemperature(double hundredthsCelsius);

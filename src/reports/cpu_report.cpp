@@ -153,7 +153,9 @@ bool getCPUPerformanceLevels(std::vector<TarvexCPUPerformanceLevel>& levels, tvx
 std::shared_ptr<TarvexCPUReport> TarvexCPUReport::initWithError(tvx::ErrorRef* error) {
   auto report = std::make_shared<TarvexCPUReport>();
   // A figure that fails holds its fallback and keeps its own error; the error out-parameter ends
-  // with the last failure.
+  // with the last failure. It is the caller's only word of one, so what a reused error object
+  // held before goes first.
+  if (error) *error = nullptr;
   auto run = [&](const char* figure, auto query, auto& field) {
     tvx::ErrorRef own;
     if (query(field, &own)) return;

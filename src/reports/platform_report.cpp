@@ -16,6 +16,9 @@ using namespace tvx::system;
 
 std::shared_ptr<TarvexPlatformReport> TarvexPlatformReport::initWithMasterPort(uint32_t masterPort,
                                                                                tvx::ErrorRef* error) {
+  // A report with a missing area is still made, and the error out-parameter is the only word of
+  // it: what a reused error object held before goes first.
+  if (error) *error = nullptr;
   const auto port = resolveMasterPort(masterPort, error);
   if (!port) return nullptr;
   std::shared_ptr<TarvexPlatformReport> report(new TarvexPlatformReport());

@@ -54,7 +54,9 @@ bool getRAMStatistics(TarvexRAMStatistics& value, tvx::ErrorRef* error) {
 
 std::shared_ptr<TarvexRAMReport> TarvexRAMReport::initWithError(tvx::ErrorRef* error) {
   auto report = std::make_shared<TarvexRAMReport>();
-  // Each failure shows in its fallback, in failures() and in the error out-parameter.
+  // Each failure shows in its fallback, in failures() and in the error out-parameter, which
+  // therefore starts empty, whatever a reused error object held.
+  if (error) *error = nullptr;
   tvx::ErrorRef own;
   if (!getRAMSize(report->total_, &own)) report->failures_.insert_or_assign("total", own);
   if (error && own) *error = own;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/fault_injection.h"
@@ -134,13 +135,26 @@ TEST_F(MacAddressTest, ReportsRegistryFailures) {
   }
 }
 
-TEST_F(MacAddressTest, LinesGoToStandardOutputUnlessRedirected) {
+// A library writes nothing on its host's output: without a hook the lines are dropped.
+TEST_F(MacAddressTest, LinesGoNowhereWithoutAHook) {
   testing::ScopedSource guard(machineWith({}));
   setStandardOutput(nullptr);
   ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(macAddress(), std::nullopt);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "GetMACAddress returned 0x00000005\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_TRUE(lines.str().empty());
+}
+
+// A hook of the host's gets each line whole, without its line feed.
+TEST_F(MacAddressTest, AHookGetsEachLineWhole) {
+  testing::ScopedSource guard(machineWith({}));
+  std::vector<std::string> got;
+  setLogHook([&got](std::string_view line) { got.emplace_back(line); });
+  EXPECT_EQ(macAddress(), std::nullopt);
+  setLogHook(nullptr);
+  EXPECT_EQ(got, std::vector<std::string>{"GetMACAddress returned 0x00000005"});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -118,7 +119,11 @@ TEST(RegistryTreeTest, BuiltInChainsOfTheClassesTheReportsMatchOn) {
       {"AppleIntelFramebuffer", top({"AppleIntelFramebuffer", "IOFramebuffer", "IOGraphicsDevice"})},
       {"IONDRVFramebuffer", top({"IONDRVFramebuffer", "IOFramebuffer", "IOGraphicsDevice"})},
       {"IONDRVDevice", top({"IONDRVDevice", "IOPlatformDevice"})},
-      {"AtiFbStub", top({"AtiFbStub"})},
+      {"AtiFbStub", top({"AtiFbStub", "IOPlatformDevice"})},
+      {"AirPort_Brcm4331_Interface",
+       top({"AirPort_Brcm4331_Interface", "IO80211Interface", "IOEthernetInterface", "IONetworkInterface"})},
+      {"AirPort_Brcm4360",
+       top({"AirPort_Brcm4360", "IO80211Controller", "IOEthernetController", "IONetworkController"})},
       {"IOPCI2PCIBridge", top({"IOPCI2PCIBridge", "IOPCIBridge"})},
       {"AppleACPIPCI", top({"AppleACPIPCI", "IOPCIBridge"})},
       {"IOPCIDevice", top({"IOPCIDevice"})},
@@ -145,6 +150,44 @@ TEST(RegistryTreeTest, ATaughtChainWinsOverTheTable) {
   EXPECT_EQ(r->classChain("AcmeEthernetInterface"),
             (std::vector<std::string>{"AcmeEthernetInterface", "IOService", "IORegistryEntry", "OSObject"}));
   EXPECT_FALSE(r->conformsTo("AcmeEthernetInterface", "IOEthernetInterface"));
+}
+
+// An entry of a class nobody describes is an Ethernet interface by its place: attached to a
+// provider that conforms to IOEthernetController and naming a BSD interface. Anywhere else, or
+// without the name, it stays a plain service, and a class someone describes keeps its chain.
+TEST(RegistryTreeTest, AnUnknownInterfaceBelowAnEthernetControllerIsAnEthernetInterface) {
+  struct Row {
+    const char* name;
+    const char* controller;
+    const char* interface;
+    std::optional<Value> bsdName;
+    bool ethernet;
+  } rows[] = {
+      {"below a Wi-Fi controller", "IO80211Controller", "AcmeWiFiInterface", Value("en0"), true},
+      {"below a taught Ethernet controller", "AcmeEthernetController", "AcmeInterface", Value("en1"), true},
+      {"below a plain service", "AcmeWLANController", "AcmeWiFiInterface", Value("en0"), false},
+      {"without a BSD name", "IO80211Controller", "AcmeWiFiInterface", std::nullopt, false},
+      {"with an empty BSD name", "IO80211Controller", "AcmeWiFiInterface", Value(""), false},
+      {"with a BSD name that is no text", "IO80211Controller", "AcmeWiFiInterface", Value(true), false},
+      {"a class the table knows", "IO80211Controller", "IOUserClient", Value("en0"), false},
+  };
+  for (const Row& row : rows) {
+    RegistryBuilder b;
+    ASSERT_TRUE(b.addClass("AcmeEthernetController", "IOEthernetController"));
+    const auto controller = b.add(b.root(), row.controller, "wlan");
+    Dictionary properties;
+    if (row.bsdName) properties.emplace("BSD Name", *row.bsdName);
+    const auto interface = b.add(controller, row.interface, "en0", std::move(properties));
+    auto r = std::move(b).build();
+    EXPECT_EQ(r->entryConformsTo(interface, "IOEthernetInterface"), row.ethernet) << row.name;
+    EXPECT_TRUE(r->entryConformsTo(interface, row.interface)) << row.name;
+    const auto chain = r->entryClassChain(interface);
+    ASSERT_GE(chain.size(), 2u) << row.name;
+    EXPECT_EQ(chain[0], row.interface) << row.name;
+    EXPECT_EQ(chain[1] == "IOEthernetInterface", row.ethernet) << row.name;
+    // The class itself is not taught: the dump named the entry's own class alone.
+    EXPECT_FALSE(r->conformsTo(row.interface, "IOEthernetInterface")) << row.name;
+  }
 }
 
 TEST(RegistryTreeTest, ValueHelpersLayOutBytesAsAMacStoresThem) {

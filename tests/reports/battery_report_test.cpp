@@ -157,8 +157,10 @@ TEST_F(BatteryReportTest, MissingKeysGiveAbsentValuesAndFalse) {
 }
 
 // Health: a design capacity of 0 gives none. A battery that keeps "MaxCapacity" as a percentage
-// (at most 100 over a design capacity above 100) gives its full charge in mAh as
-// "AppleRawMaxCapacity", and that is what the health compares; without it there is no health.
+// (at most 100 over a design capacity above 100, with a raw mAh figure beside it or a current
+// charge of at most 100 too) gives its full charge in mAh as "AppleRawMaxCapacity", and that is
+// what the health compares; without it there is no health. A worn battery whose full charge fell
+// to 90 mAh while its current charge (the fixture's 3000) is still in mAh counts in mAh.
 // Where "MaxCapacity" is in mAh it is compared, also beside a raw figure that differs from it.
 struct HealthRow {
   const char* name;
@@ -210,10 +212,23 @@ INSTANTIATE_TEST_SUITE_P(
                   Number::sint32(100),
                   true},
         HealthRow{"percentage_without_raw_capacity",
-                  {{"MaxCapacity", Number::sint32(100)}, {"DesignCapacity", Number::sint32(5000)}},
+                  {{"MaxCapacity", Number::sint32(100)},
+                   {"CurrentCapacity", Number::sint32(60)},
+                   {"DesignCapacity", Number::sint32(5000)}},
                   std::nullopt,
                   Number::sint32(100),
                   true},
+        HealthRow{"percentage_beside_a_nominal_capacity",
+                  {{"MaxCapacity", Number::sint32(100)},
+                   {"NominalChargeCapacity", Number::sint32(4700)},
+                   {"DesignCapacity", Number::sint32(5000)}},
+                  std::nullopt,
+                  Number::sint32(100),
+                  true},
+        HealthRow{"worn_to_90_mAh_with_a_charge_in_mAh",
+                  {{"MaxCapacity", Number::sint32(90)}, {"DesignCapacity", Number::sint32(5000)}},
+                  Number::sint32(1),
+                  Number::sint32(90)},
         HealthRow{"mAh_beside_a_differing_raw_capacity",
                   {{"MaxCapacity", Number::sint32(5000)},
                    {"AppleRawMaxCapacity", Number::sint32(4950)},

@@ -229,14 +229,6 @@ TEST_F(CpuReport, ReportKeepsEachFiguresError) {
   EXPECT_FALSE(report->failures().contains("count"));
 }
 
-// A successful report leaves the caller's error as it was.
-TEST_F(CpuReport, ReportLeavesAnEarlierErrorWhenAllSucceed) {
-  tvx::ErrorRef error = synthesizeError(TarvexErrorGeneral);
-  const tvx::ErrorRef before = error;
-  (void)TarvexCPUReport::initWithError(&error);
-  EXPECT_EQ(error, before);
-}
-
 // An unmapped CPU type gives the report Unknown, not an arbitrary value; Apple silicon's is ARM64.
 TEST_F(CpuReport, ReportOfUnmappedTypeIsUnknown) {
   table_.setInt32("hw.cputype", 0x01000007);

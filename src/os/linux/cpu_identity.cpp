@@ -3,10 +3,11 @@
 // the clock cpuinfo states, the Mach CPU type a Mac would report for that architecture, and the
 // names of ARM cores, which cpuinfo gives as numbers only.
 //
-// Every architecture writes its own lines: x86 "vendor_id" and "model name"; POWER and sparc a
-// "cpu" line; s390 "vendor_id" and one "processor N: ... machine = NNNN" line per CPU; RISC-V
-// "uarch" (the core's compatible string) and "isa"; ARM "CPU implementer" and "CPU part", the
-// fields of its Main ID Register.
+// Every architecture writes its own lines: x86 "vendor_id" and "model name"; LoongArch "Model
+// Name" and "CPU MHz", capitalised; POWER and sparc a "cpu" line; s390 "vendor_id", one
+// "processor N: ... machine = NNNN" line per CPU and one "cacheN" line per cache; RISC-V "uarch"
+// (the core's compatible string) and "isa"; ARM "CPU implementer" and "CPU part", the fields of
+// its Main ID Register.
 #include <array>
 #include <cmath>
 #include <map>
@@ -53,7 +54,11 @@ constexpr std::array kImplementers = {
 // r0p4 TRM, DDI 0500, 4.3.1, PartNum 0xD03; Cortex-A15 TRM, DDI 0438, 4.3.1, 0xC0F; Neoverse V2
 // TRM, 102375, 0xD4F; and so on for each Arm core below). The other implementers' parts are the
 // ones their documentation and the kernel's cputype.h name (HiSilicon TaiShan v110 0xD01,
-// Fujitsu A64FX 0x001, Cavium ThunderX2 0x0AF, NVIDIA Carmel 0x004, Ampere-1 0xAC3).
+// Fujitsu A64FX 0x001, Cavium ThunderX2 0x0AF, NVIDIA Carmel 0x004, Ampere-1 0xAC3). Apple's are
+// cputype.h's APPLE_CPU_PART_* codes: the M1's efficiency and performance cores (Icestorm 0x022,
+// Firestorm 0x023), the M1 Pro's (0x024, 0x025) and M1 Max's (0x028, 0x029), the M2's (Blizzard
+// 0x032, Avalanche 0x033), the M2 Pro's (0x034, 0x035) and M2 Max's (0x038, 0x039). A Pro or Max
+// has the cores of its generation, so each is named by its core as lscpu names it.
 struct Part {
   uint32_t implementer;
   uint32_t part;
@@ -102,6 +107,11 @@ constexpr std::array kParts = {
     Part{0x51, 0x804, "Kryo-4XX-Gold"},  Part{0x51, 0x805, "Kryo-4XX-Silver"},
     Part{0x51, 0xC00, "Falkor"},         Part{0x51, 0xC01, "Saphira"},
     Part{0x61, 0x022, "Icestorm"},       Part{0x61, 0x023, "Firestorm"},
+    Part{0x61, 0x024, "Icestorm"},       Part{0x61, 0x025, "Firestorm"},
+    Part{0x61, 0x028, "Icestorm"},       Part{0x61, 0x029, "Firestorm"},
+    Part{0x61, 0x032, "Blizzard"},       Part{0x61, 0x033, "Avalanche"},
+    Part{0x61, 0x034, "Blizzard"},       Part{0x61, 0x035, "Avalanche"},
+    Part{0x61, 0x038, "Blizzard"},       Part{0x61, 0x039, "Avalanche"},
     Part{0xC0, 0xAC3, "Ampere-1"},       Part{0xC0, 0xAC4, "Ampere-1a"},
 };
 
@@ -136,11 +146,12 @@ std::optional<double> positiveMegahertz(std::string_view text) {
   return value;
 }
 
-// The clock cpuinfo states: x86's and ia64's "cpu MHz"; POWER's "clock" ("3000.000000MHz");
-// s390's "cpu MHz static", the nominal one beside the momentary "cpu MHz dynamic"; sparc's
-// "Cpu0ClkTck" (hertz, hexadecimal) for the first CPU it lists.
+// The clock cpuinfo states: x86's and ia64's "cpu MHz" (LoongArch's "CPU MHz"); POWER's "clock"
+// ("3000.000000MHz"); s390's "cpu MHz static", the nominal one beside the momentary "cpu MHz
+// dynamic"; sparc's "Cpu0ClkTck" (hertz, hexadecimal) for the first CPU it lists.
 std::optional<double> statedMegahertz(const Fields& fields) {
-  if (auto value = field(fields, "cpu MHz")) return positiveMegahertz(*value);
+  for (std::string_view name : {"cpu MHz", "CPU MHz"})
+    if (auto value = field(fields, name)) return positiveMegahertz(*value);
   if (auto value = field(fields, "cpu MHz static")) return positiveMegahertz(*value);
   if (auto value = field(fields, "clock"); value && value->ends_with("MHz"))
     return positiveMegahertz(value->substr(0, value->size() - 3));
@@ -182,6 +193,28 @@ std::optional<std::string_view> s390MachineType(const Fields& fields) {
     }
   }
   return std::nullopt;
+}
+
+// s390's "cacheN : level=3 type=Unified scope=Shared size=65536K ..." lines, one per cache
+// (arch/s390/kernel/cache.c): the unified ones by level.
+std::map<int, int64_t> s390UnifiedCaches(const Fields& fields) {
+  std::map<int, int64_t> caches;
+  for (const auto& [name, value] : fields) {
+    if (!name.starts_with("cache") || !tvx::wholeNumber<unsigned>(name.substr(5))) continue;
+    std::optional<int> level;
+    std::optional<int64_t> bytes;
+    bool unified = false;
+    for (auto item : tvx::tokens(value, tvx::kBlanks)) {
+      const size_t equals = item.find('=');
+      if (equals == std::string_view::npos) continue;
+      const auto key = item.substr(0, equals), setting = item.substr(equals + 1);
+      if (key == "level") level = tvx::wholeNumber<int>(setting);
+      if (key == "type") unified = setting == "Unified";
+      if (key == "size") bytes = parseCacheSize(setting);
+    }
+    if (level && bytes && unified) caches.emplace(*level, *bytes);
+  }
+  return caches;
 }
 
 }  // namespace
@@ -227,13 +260,16 @@ CpuInfo parseCpuInfo(std::string_view text) {
   auto vendor = field(fields, "vendor_id");
   if (vendor && vendor->starts_with("IBM/S390")) {
     info.vendor = std::string(*vendor);
+    info.unifiedCaches = s390UnifiedCaches(fields);
     if (auto machine = s390MachineType(fields)) info.brand = std::string(*vendor) + " " + std::string(*machine);
     return info;
   }
 
   info.vendor = owned(vendor ? vendor : field(fields, "vendor"));  // ia64 writes "vendor"
   info.brand = owned(field(fields, "model name"));
-  // POWER and sparc name the processor in a "cpu" line and no vendor at all.
+  // LoongArch capitalises its name; POWER and sparc name the processor in a "cpu" line and no
+  // vendor at all.
+  if (!info.brand) info.brand = owned(field(fields, "Model Name"));
   if (!info.brand) info.brand = owned(field(fields, "cpu"));
   if (field(fields, "cpuid level") || field(fields, "flags").value_or("").starts_with("fpu"))
     info.machType = kMachX86;

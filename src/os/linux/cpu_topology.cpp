@@ -41,19 +41,6 @@ std::optional<int64_t> integerAttribute(const SysfsTree& tree, const std::string
   return line ? tvx::wholeNumber<int64_t>(*line) : std::nullopt;
 }
 
-// Documentation/ABI/testing/sysfs-devices-system-cpu: a cache's "size" is a number with a unit
-// suffix, "512K", "32768K" or "8M".
-std::optional<int64_t> parseCacheSize(std::string_view text) {
-  int64_t unit = 1;
-  if (!text.empty() && (text.back() == 'K' || text.back() == 'M' || text.back() == 'G')) {
-    unit = text.back() == 'K' ? int64_t{1} << 10 : text.back() == 'M' ? int64_t{1} << 20 : int64_t{1} << 30;
-    text.remove_suffix(1);
-  }
-  auto value = tvx::wholeNumber<int64_t>(text);
-  if (!value || *value < 0 || *value > (int64_t{1} << 40)) return std::nullopt;
-  return *value * unit;
-}
-
 // Counts the groups of online CPUs (packages, cores) from the CPU lists sysfs keeps per group:
 // one read per group instead of one per CPU. Absent when a list is missing or does not hold its
 // own CPU, so that the caller can count by ids instead.
@@ -160,6 +147,19 @@ std::optional<unsigned> firstOnlineCpu(const SysfsTree& tree) {
 
 }  // namespace
 
+// Documentation/ABI/testing/sysfs-devices-system-cpu: a cache's "size" is a number with a unit
+// suffix; s390's cpuinfo writes its "size=" the same way (arch/s390/kernel/cache.c).
+std::optional<int64_t> parseCacheSize(std::string_view text) {
+  int64_t unit = 1;
+  if (!text.empty() && (text.back() == 'K' || text.back() == 'M' || text.back() == 'G')) {
+    unit = text.back() == 'K' ? int64_t{1} << 10 : text.back() == 'M' ? int64_t{1} << 20 : int64_t{1} << 30;
+    text.remove_suffix(1);
+  }
+  auto value = tvx::wholeNumber<int64_t>(text);
+  if (!value || *value < 0 || *value > (int64_t{1} << 40)) return std::nullopt;
+  return *value * unit;
+}
+
 CpuList::CpuList(std::vector<Range> ranges) {
   std::sort(ranges.begin(), ranges.end());
   for (const Range& range : ranges) {
@@ -244,12 +244,15 @@ std::optional<int64_t> coreCount(const SysfsTree& tree) {
 }
 
 // The first online CPU's cache of that level; where it has none (a capture that lost its folder,
-// a core whose cache sysfs does not describe), the first online CPU's that has one.
+// a core whose cache sysfs does not describe), the first online CPU's that has one, and where
+// no CPU's folder describes it, the cache cpuinfo names: lscpu reads s390's shared caches there.
 std::optional<int64_t> unifiedCacheBytes(const SysfsTree& tree, int level) {
   auto cpus = onlineCpus(tree);
   if (!cpus) return std::nullopt;
   for (unsigned cpu : *cpus)
     if (auto bytes = unifiedCacheBytesOf(tree, cpu, level)) return bytes;
+  const CpuInfo cpuinfo = readCpuInfo(tree);
+  if (auto named = cpuinfo.unifiedCaches.find(level); named != cpuinfo.unifiedCaches.end()) return named->second;
   return std::nullopt;
 }
 

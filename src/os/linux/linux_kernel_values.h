@@ -67,6 +67,9 @@ struct CpuInfo {
   std::optional<std::string> brand;   // x86 "model name", ARM's part, POWER/sparc "cpu", RISC-V "uarch"
   std::optional<double> megahertz;    // "cpu MHz", POWER "clock", s390 "cpu MHz static"
   std::optional<int32_t> machType;    // 7 x86, 18 PowerPC, 12 ARM, 0x0100000C arm64
+  // Bytes of each unified cache by level, from s390's "cacheN" lines: its sysfs describes the
+  // first two levels only, and cpuinfo alone names the shared L3 and L4.
+  std::map<int, int64_t> unifiedCaches;
 };
 [[nodiscard]] CpuInfo parseCpuInfo(std::string_view text);
 // Whether the text said what the processor is (a first record of an old ARM kernel's cpuinfo
@@ -81,6 +84,10 @@ struct ArmCoreNames {
   std::optional<std::string_view> part;
 };
 [[nodiscard]] std::optional<ArmCoreNames> armCoreNames(uint32_t implementer, uint32_t part);
+
+// A cache size as sysfs and s390's cpuinfo write it: a number with a unit suffix, "512K",
+// "32768K" or "8M"; absent for anything else.
+[[nodiscard]] std::optional<int64_t> parseCacheSize(std::string_view text);
 
 // Hertz of the clock a brand text names: "... @ 2.27GHz", or "2.60GHz" as its last word (older
 // brands have no "@"); absent when it names none.
@@ -124,7 +131,8 @@ class CpuList {
 [[nodiscard]] std::optional<int64_t> packageCount(const SysfsTree& tree);
 // The cores of the online CPUs: from the per-core CPU lists, else as distinct (package, core) pairs.
 [[nodiscard]] std::optional<int64_t> coreCount(const SysfsTree& tree);
-// Bytes of the unified cache of that level of the first online CPU that has one.
+// Bytes of the unified cache of that level of the first online CPU that has one; where sysfs
+// describes none, the one cpuinfo names (s390's L3 and L4).
 [[nodiscard]] std::optional<int64_t> unifiedCacheBytes(const SysfsTree& tree, int level);
 // Hertz of the nominal clock: the first online CPU's cpufreq base frequency, else the nominal
 // frequency its driver publishes (amd-pstate, powernv), else the clock the brand names, else its

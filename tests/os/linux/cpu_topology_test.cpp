@@ -263,6 +263,53 @@ TEST(LinuxCaches, SparcL2BesideTheCpu) {
   EXPECT_EQ(readValue("hw.l3cachesize", int64_t{}), Expected(Unknown{}));
 }
 
+// s390's sysfs describes the first two cache levels only, split into data and instruction; lscpu
+// reads the shared L3 and L4 from cpuinfo's "cacheN" lines, and so does the L3 here. Where sysfs
+// describes a unified cache of the level, it answers.
+struct CpuinfoCacheRow {
+  const char* name;
+  Files files;
+  Expected l2, l3;
+};
+
+constexpr const char* kS390Header =
+    "vendor_id       : IBM/S390\n# processors    : 2\n"
+    "cache0          : level=1 type=Data scope=Private size=128K line_size=256 associativity=8\n"
+    "cache1          : level=2 type=Data scope=Private size=4096K line_size=256 associativity=8\n"
+    "cache2          : level=3 type=Unified scope=Shared size=32768K line_size=256 associativity=16\n"
+    "cache3          : level=4 type=Unified scope=Shared size=262144K line_size=256 associativity=24\n"
+    "processor 0: version = FF,  identification = 0A1B2C,  machine = 8561\n";
+
+const CpuinfoCacheRow kCpuinfoCacheRows[] = {
+    {"S390SharedL3FromCpuinfo", {kOneCpuOnline, {"proc/cpuinfo", kS390Header}}, Unknown{}, int64_t{32} << 20},
+    {"SysfsUnifiedCacheWins",
+     {kOneCpuOnline,
+      {"proc/cpuinfo", kS390Header},
+      {"sys/devices/system/cpu/cpu0/cache/index3/level", "3\n"},
+      {"sys/devices/system/cpu/cpu0/cache/index3/type", "Unified\n"},
+      {"sys/devices/system/cpu/cpu0/cache/index3/size", "8192K\n"}},
+     Unknown{},
+     int64_t{8} << 20},
+    {"SplitCachesAreNoUnifiedOne",
+     {kOneCpuOnline,
+      {"proc/cpuinfo",
+       "vendor_id       : IBM/S390\n"
+       "cache0          : level=3 type=Data scope=Shared size=32768K line_size=256 associativity=16\n"}},
+     Unknown{},
+     Unknown{}},
+};
+
+class LinuxCpuinfoCaches : public ::testing::TestWithParam<CpuinfoCacheRow> {};
+
+TEST_P(LinuxCpuinfoCaches, AnswerTheLevelsSysfsLacks) {
+  tvx::testing::TempTree tree(GetParam().files);
+  tvx::testing::ScopedSource guard(makeLiveSource(tree.root()));
+  EXPECT_EQ(readValue("hw.l2cachesize", int64_t{}), GetParam().l2);
+  EXPECT_EQ(readValue("hw.l3cachesize", int64_t{}), GetParam().l3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Trees, LinuxCpuinfoCaches, ::testing::ValuesIn(kCpuinfoCacheRows), tvx::testing::RowName());
+
 // A hybrid processor's kinds of core answer the Mac's hw.nperflevels and hw.perflevelN names, the
 // fastest first: Intel's from its two PMUs' CPU lists, big.LITTLE's from cpu_capacity, else from
 // differing base clocks. Cores of one kind are one level; offline CPUs count in none.

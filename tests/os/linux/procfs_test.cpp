@@ -90,6 +90,19 @@ const ArchitectureRow kArchitectureRows[] = {
      "processor\t: 0\nmodel name\t: ARMv7 Processor rev 5 (v7l)\nFeatures\t: half thumb fastmult vfp edsp neon\n"
      "CPU implementer\t: 0x41\nCPU part\t: 0xc07\n",
      "ARM", "Cortex-A7", 12},
+    {"LoongArchCapitalisedName",
+     "system type\t\t: generic-loongson-machine\n\nprocessor\t\t: 0\nCPU Family\t\t: Loongson-64bit\n"
+     "Model Name\t\t: Loongson-3A9999\nCPU MHz\t\t\t: 2200.00\n",
+     std::nullopt, "Loongson-3A9999", std::nullopt},
+    // Apple's cores as cputype.h codes them: a Pro or Max has its generation's two kinds.
+    {"AppleM1ProEfficiencyCore", "processor\t: 0\nFeatures\t: fp asimd\nCPU implementer\t: 0x61\nCPU part\t: 0x024\n",
+     "Apple", "Icestorm", 0x0100000C},
+    {"AppleM1MaxPerformanceCore", "processor\t: 0\nFeatures\t: fp asimd\nCPU implementer\t: 0x61\nCPU part\t: 0x029\n",
+     "Apple", "Firestorm", 0x0100000C},
+    {"AppleM2EfficiencyCore", "processor\t: 0\nFeatures\t: fp asimd\nCPU implementer\t: 0x61\nCPU part\t: 0x032\n",
+     "Apple", "Blizzard", 0x0100000C},
+    {"AppleM2MaxPerformanceCore", "processor\t: 0\nFeatures\t: fp asimd\nCPU implementer\t: 0x61\nCPU part\t: 0x039\n",
+     "Apple", "Avalanche", 0x0100000C},
     {"ArmPartTheTableLacks", "processor\t: 0\nFeatures\t: fp asimd\nCPU implementer\t: 0x51\nCPU part\t: 0x999\n",
      "Qualcomm", std::nullopt, 0x0100000C},
     {"ArmImplementerTheTableLacks",
@@ -109,12 +122,13 @@ TEST_P(CpuInfoArchitectures, NameTheProcessor) {
 INSTANTIATE_TEST_SUITE_P(Texts, CpuInfoArchitectures, ::testing::ValuesIn(kArchitectureRows), tvx::testing::RowName());
 
 // Each architecture's clock line: POWER's "clock" in MHz, s390's static clock rather than the
-// dynamic one, sparc's hexadecimal ticks per second.
+// dynamic one, sparc's hexadecimal ticks per second, LoongArch's capitalised "CPU MHz".
 TEST(CpuInfo, EachArchitecturesClock) {
   EXPECT_EQ(parseCpuInfo("clock\t\t: 2900.000000MHz\n").megahertz, 2900.0);
   EXPECT_EQ(parseCpuInfo("cpu MHz dynamic : 5200\ncpu MHz static  : 4500\n").megahertz, 4500.0);
   EXPECT_EQ(parseCpuInfo("Cpu0ClkTck\t: 0000000059682f00\n").megahertz, 1500.0);
   EXPECT_EQ(parseCpuInfo("clock\t\t: fast\n").megahertz, std::nullopt);
+  EXPECT_EQ(parseCpuInfo("Model Name\t\t: Loongson-3A9999\nCPU MHz\t\t\t: 2200.00\n").megahertz, 2200.0);
 }
 
 struct BrandClockRow {
