@@ -282,8 +282,11 @@ TEST_P(RealMacs, GiveModelSerialROMDateMACGraphicsAndProcessor) {
   // the explorer's file one of its controllers' addresses.
   std::ostringstream diagnostics;
   tvx::setStandardOutput(&diagnostics);
-  const auto mac = tvx::macAddress();
+  auto mac = tvx::macAddress();
   tvx::setStandardOutput(nullptr);
+  // A controller whose address the publisher masked (and so was left out) answers zeros, the
+  // query's sign of failure.
+  if (mac == "000000000000") mac.reset();
   if (mac && fromArchive) {
     EXPECT_TRUE(archiveFacts.macAddresses.count(base64OfHex(*mac))) << *mac << " is no controller's address";
   } else if (mac && facts.macAddress) {
