@@ -8,10 +8,11 @@ tarvex_find_plist(REQUIRED)
 # dependency of the Debian packages.
 find_package(ICU REQUIRED COMPONENTS uc i18n)
 string(REGEX MATCH "^[0-9]+" TARVEX_ICU_MAJOR "${ICU_VERSION}")
-# The tool's argument parser and JSON writer; a host that builds only the library needs neither.
+# The JSON reader of the snapshot layer (System Information's -json reports), header-only; the
+# tool's argument parser and JSON writer, which a host that builds only the library does not need.
+find_package(nlohmann_json 3.10 REQUIRED)
 if(TARVEX_BUILD_TOOLS)
   find_package(CLI11 REQUIRED)
-  find_package(nlohmann_json 3.10 REQUIRED)
 endif()
 if(TARVEX_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -37,7 +37,8 @@ class TARVEX_API efiObject {
 
   // The device-properties string for these objects, in order: lower-case hexadecimal digits of
   // the layout holding each device's UEFI path (found by walking the registry from the first
-  // entry with the device's vendor and device IDs up to its PNP root bridge) and its properties,
+  // entry with the device's vendor and device IDs up to its PNP root bridge, whose identifier is the
+  // one its "compatible" names, as the firmware writes it, else its "name") and its properties,
   // each value cut to its width. Absent when any object's path cannot be built.
   static std::optional<std::string> stringWithArray(const std::vector<std::shared_ptr<efiObject>>& objects);
 

@@ -9,6 +9,7 @@
 
 #include <tarvex/export.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@ namespace tvx {
 enum class SnapshotValues { LeaveOutUnreadable, RefuseUnreadable };
 
 // Answers for the Mac of this snapshot folder from now on; a file saved by Apple's registry
-// explorer app (FILE.ioreg) in place of the folder answers from its registry alone. On a folder or
+// explorer app (FILE.ioreg) in place of the folder answers from its registry alone, and a System
+// Information report (.spx, `system_profiler -json` or its text, told by content) from what it
+// shows. In a folder such reports answer only what its registry dumps and sysctl.txt lack. On a folder or
 // file that cannot be read, or a malformed dump in it, answers false, writes the reason (naming the
 // file and line, or object or offset) into `error` when given, and keeps the machine answered for
 // until now. Each property left out adds one warning to `warnings`, when given, naming the file,
@@ -30,6 +33,21 @@ enum class SnapshotValues { LeaveOutUnreadable, RefuseUnreadable };
 TARVEX_API bool useSnapshot(const std::string& folder, std::string* error = nullptr,
                             std::vector<std::string>* warnings = nullptr,
                             SnapshotValues values = SnapshotValues::LeaveOutUnreadable);
+
+// Where a figure that `read` was handed came from: `figure` names a kernel value
+// ("hw.memsize") or the class of a registry entry ("AppleSmartBattery"), `source` the snapshot file
+// that gave it: "registry" (a registry dump), "sysctl.txt", "vm_stat.txt" or "system_profiler"
+// (System Information's report, whose figures are display texts read back, so rounded).
+struct FigureSourceNote {
+  std::string figure;
+  std::string source;
+};
+
+// Runs `read` on this thread and answers the source of every figure the machine's stand-ins gave
+// it, each figure and source once, in the order first read. A registry entry that holds values of
+// two sources is noted with each. The live machine and a Linux root name no sources: nothing is
+// noted for them. Reports kept from before (the shared facade's) are not read again.
+TARVEX_API std::vector<FigureSourceNote> traceFigureSources(const std::function<void()>& read);
 
 // Answers for the Linux machine whose proc and sys trees are saved below this folder from now on,
 // read as this machine's own would be. A folder that is no readable directory, or holds neither

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Device paths in the registry: the walk up the IOService plane that finds a device's path, and
 // the lookup of a PCI device by its bus address. Both read the same registry facts — the
-// "pcidebug" bus numbers and the root bridge's PNP name — so they are kept together. Every entry handle taken on the
-// way is owned by one RegistryHandle, so it is released on every way out, the early ones included.
+// "pcidebug" bus numbers and the root bridge's PNP identifier — so they are kept together. Every entry handle taken on
+// the way is owned by one RegistryHandle, so it is released on every way out, the early ones included.
 #include "efi/device_path.h"
 
 #include <tarvex/efi.h>
@@ -28,19 +28,35 @@ namespace {
 
 bool hasText(const std::optional<std::string>& text) { return text && !text->empty(); }
 
-// The root bridge's ACPI node: "PNP" and a hexadecimal number other than 0, its "_UID" as a
-// signed 32-bit decimal number ("0" when it has none).
-std::optional<PathNode> rootBridgeNode(os::io_registry_entry_t bridge) {
-  const std::string name = pciDevice::grabString("name", bridge).value_or("");
-  if (!std::string_view(name).starts_with("PNP")) return std::nullopt;
-  const int64_t pnp = tvx::leadingHexNumber(std::string_view(name).substr(3));
+// The PNP identifier a text names: "PNP" and a hexadecimal number other than 0.
+std::optional<int64_t> pnpIdentifier(std::string_view text) {
+  if (!text.starts_with("PNP")) return std::nullopt;
+  const int64_t pnp = tvx::leadingHexNumber(text.substr(3));
   if (pnp == 0) return std::nullopt;
+  return pnp;
+}
+
+// The bridge's PNP identifier as the firmware writes it into a device path: the ACPI _CID that
+// "compatible" holds (PNP0A03, a PCI root, on Macs whose "name" is the PCI Express root's
+// PNP0A08), the first of its texts that names one; else the _HID that "name" holds.
+std::optional<int64_t> rootBridgeIdentifier(os::io_registry_entry_t bridge) {
+  const std::string compatible = pciDevice::grabString("compatible", bridge).value_or("");
+  for (std::string_view text : tvx::split(compatible, std::string_view("\0", 1)))
+    if (auto pnp = pnpIdentifier(text)) return pnp;
+  return pnpIdentifier(pciDevice::grabString("name", bridge).value_or(""));
+}
+
+// The root bridge's ACPI node: its PNP identifier, its "_UID" as a signed 32-bit decimal number
+// ("0" when it has none).
+std::optional<PathNode> rootBridgeNode(os::io_registry_entry_t bridge) {
+  const auto pnp = rootBridgeIdentifier(bridge);
+  if (!pnp) return std::nullopt;
 
   // A bridge without "_UID" is the first of its kind: UID 0.
   const std::string uidText = pciDevice::grabString("_UID", bridge).value_or("");
   const int64_t uid = std::clamp<int64_t>(tvx::leadingNumber(uidText, 10), std::numeric_limits<int32_t>::min(),
                                           std::numeric_limits<int32_t>::max());
-  return acpiNode(static_cast<uint32_t>(pnp & 0xFFFF), static_cast<uint32_t>(static_cast<int32_t>(uid)));
+  return acpiNode(static_cast<uint32_t>(*pnp & 0xFFFF), static_cast<uint32_t>(static_cast<int32_t>(uid)));
 }
 
 // A PCI node holds the device and function numbers as one byte each. A larger or negative number
@@ -53,15 +69,9 @@ std::optional<uint8_t> asByte(const Number& n) {
 
 // The IOPCIDevice service of that registry entry ID; none when there is no such service.
 os::RegistryHandle pciServiceWithID(uint64_t entryID) {
-  os::RegistryHandle iterator;
-  if (os::IOServiceGetMatchingServices(os::kIOMasterPortDefault, os::IOServiceMatching("IOPCIDevice"),
-                                       iterator.put()) != os::KERN_SUCCESS)
-    return {};
-  while (os::RegistryHandle entry{os::IOIteratorNext(iterator.get())}) {
-    uint64_t id = 0;
-    if (os::IORegistryEntryGetRegistryEntryID(entry.get(), &id) == os::KERN_SUCCESS && id == entryID) return entry;
-  }
-  return {};
+  auto matching = os::IORegistryEntryIDMatching(entryID);
+  matching->insert_or_assign("IOProviderClass", Value("IOPCIDevice"));
+  return os::RegistryHandle(os::IOServiceGetMatchingService(os::kIOMasterPortDefault, matching));
 }
 
 // The walk from `entry` up to its root bridge.

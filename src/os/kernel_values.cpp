@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "os/figure_sources.h"
 #include "os/source.h"
 
 namespace tvx::os {
@@ -45,7 +46,9 @@ int sysctlbyname(const char* name, void* oldValue, size_t* oldSize, const void* 
   }
   auto provider = activeSource()->kernelValues;
   if (!provider) return answerUnknownKernelValue();
-  return provider->read(name, oldValue, oldSize);
+  const int result = provider->read(name, oldValue, oldSize);
+  if (result == 0 && oldValue) noteFigureSource(name, provider->sourceOf(name));
+  return result;
 }
 
 // ---- Byte layouts ---------------------------------------------------------------------------
@@ -128,6 +131,11 @@ void KernelValueTable::failProbe(std::string name, int result, int err) {
 
 void KernelValueTable::failRead(std::string name, int result, int err) {
   entries_[std::move(name)].readFailure = Failure{result, err};
+}
+
+std::string_view KernelValueTable::sourceOf(std::string_view name) const {
+  const auto named = sources_.find(name);
+  return named != sources_.end() ? std::string_view(named->second) : std::string_view(source_);
 }
 
 int KernelValueTable::read(std::string_view name, void* buffer, size_t* size) {

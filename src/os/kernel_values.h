@@ -28,6 +28,9 @@ class KernelValues {
  public:
   virtual ~KernelValues() = default;
   virtual int read(std::string_view name, void* buffer, size_t* size) = 0;
+  // The file the name's value was read from (os/figure_sources.h), empty where the provider
+  // does not tell.
+  virtual std::string_view sourceOf(std::string_view /*name*/) const { return {}; }
 };
 
 // Answers a read from a value's bytes as the platform does: a probe (no buffer) reports the size;
@@ -87,7 +90,14 @@ class KernelValueTable : public KernelValues {
   void setOrigin(std::string name, std::string origin);
   std::optional<std::string_view> origin(std::string_view name) const;
 
+  // The source of every value, unless one was named for the value itself.
+  void setSource(std::string source) { source_ = std::move(source); }
+  void setSourceOf(std::string name, std::string source) {
+    sources_.insert_or_assign(std::move(name), std::move(source));
+  }
+
   int read(std::string_view name, void* buffer, size_t* size) override;
+  std::string_view sourceOf(std::string_view name) const override;
 
  private:
   struct Failure {
@@ -101,6 +111,8 @@ class KernelValueTable : public KernelValues {
   };
 
   std::map<std::string, Entry, std::less<>> entries_;
+  std::string source_;
+  std::map<std::string, std::string, std::less<>> sources_;
   std::map<std::string, std::string, std::less<>> origins_;
 };
 

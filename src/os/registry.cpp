@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "os/fault_injection.h"
+#include "os/figure_sources.h"
 #include "os/registry_tree.h"
 #include "os/source.h"
 
@@ -166,15 +167,20 @@ HandleAccounts HandleTable::accounts() const {
 struct ServiceMatch {
   std::string className;
   std::vector<Dictionary> propertySets;
+  std::optional<uint64_t> entryID;  // "IORegistryEntryID": the one entry of that ID, if it matches
 };
 
 // Nothing when the dictionary cannot match anything (a class that is not a string, property
 // conditions that are not dictionaries).
 std::optional<ServiceMatch> readMatching(const Dictionary& matching) {
-  ServiceMatch match{"IOService", {}};
+  ServiceMatch match{"IOService", {}, std::nullopt};
   if (const Value* provider = lookup(&matching, "IOProviderClass")) {
     if (!provider->asString()) return std::nullopt;
     match.className = *provider->asString();
+  }
+  if (const Value* id = lookup(&matching, kIORegistryEntryIDKey)) {
+    if (!id->asNumber()) return std::nullopt;
+    match.entryID = id->asNumber()->uint64Value();
   }
   if (const Value* properties = lookup(&matching, "IOPropertyMatch")) {
     if (const Dictionary* one = properties->asDictionary()) {
@@ -206,12 +212,20 @@ bool holdsOneSet(const Dictionary& properties, const std::vector<Dictionary>& se
 
 // The matching services in registry order, at most `limit` of them.
 std::vector<Registry::EntryRef> matchingServices(const Registry& registry, const ServiceMatch& match, size_t limit) {
+  auto matches = [&](Registry::EntryRef ref) {
+    return registry.entryConformsTo(ref, match.className) &&
+           holdsOneSet(registry.entry(ref).properties(), match.propertySets);
+  };
   std::vector<Registry::EntryRef> found;
+  // An ID names one entry, found without a pass over the plane.
+  if (match.entryID) {
+    auto ref = registry.findByID(*match.entryID);
+    if (ref && limit > 0 && registry.inPlane(*ref, Plane::Service) && matches(*ref)) found.push_back(*ref);
+    return found;
+  }
   for (Registry::EntryRef ref : registry.order(Plane::Service)) {
     if (found.size() >= limit) break;
-    const RegistryEntry& e = registry.entry(ref);
-    if (registry.entryConformsTo(ref, match.className) && holdsOneSet(e.properties(), match.propertySets))
-      found.push_back(ref);
+    if (matches(ref)) found.push_back(ref);
   }
   return found;
 }
@@ -233,6 +247,11 @@ HandleTable& handles() {
 }
 
 std::optional<EntryAt> liveEntry(io_registry_entry_t handle) { return handles().entry(handle); }
+
+// A report that reads an entry's values read the files they came from.
+void noteSources(const EntryAt& at) {
+  for (std::string_view source : at.registry->sourcesOf(at.ref)) noteFigureSource(at.entry().className, source);
+}
 
 // The services a matching dictionary selects in the active registry; nothing without a
 // registry or a usable dictionary.
@@ -257,6 +276,10 @@ kern_return_t IOMasterPort(mach_port_t bootstrapPort, mach_port_t* masterPort) {
   if (!masterPort || (bootstrapPort != bootstrap_port && bootstrapPort != 0)) return KERN_INVALID_ARGUMENT;
   *masterPort = kMasterPort;
   return KERN_SUCCESS;
+}
+
+MatchingDictionary IORegistryEntryIDMatching(uint64_t entryID) {
+  return std::make_shared<Dictionary>(Dictionary{{kIORegistryEntryIDKey, Value(Number::uint64(entryID))}});
 }
 
 MatchingDictionary IOServiceMatching(const char* className) {
@@ -301,6 +324,7 @@ kern_return_t IORegistryEntryCreateCFProperties(io_registry_entry_t entry, std::
   auto at = liveEntry(entry);
   if (!at || !properties) return kIOReturnBadArgument;
   *properties = std::make_shared<Dictionary>(at->registry->currentProperties(at->ref));
+  noteSources(*at);
   return kIOReturnSuccess;
 }
 
@@ -313,6 +337,7 @@ std::optional<Value> IORegistryEntryCreateCFProperty(io_registry_entry_t entry, 
   const Dictionary now = reader ? (*reader)() : Dictionary{};
   const Value* value = lookup(reader ? &now : &at->entry().properties(), key);
   if (!value) return std::nullopt;
+  noteSources(*at);
   return *value;
 }
 

@@ -40,6 +40,10 @@ using MatchingDictionary = std::shared_ptr<Dictionary>;
 
 kern_return_t IOMasterPort(mach_port_t bootstrapPort, mach_port_t* masterPort);
 MatchingDictionary IOServiceMatching(const char* className);
+// The entry of that registry ID, as a matching dictionary; callers may add "IOProviderClass" and
+// "IOPropertyMatch" to it as to any other.
+inline constexpr const char* kIORegistryEntryIDKey = "IORegistryEntryID";
+MatchingDictionary IORegistryEntryIDMatching(uint64_t entryID);
 io_service_t IOServiceGetMatchingService(mach_port_t masterPort, const MatchingDictionary& matching);
 kern_return_t IOServiceGetMatchingServices(mach_port_t masterPort, const MatchingDictionary& matching,
                                            io_iterator_t* iterator);

@@ -349,6 +349,18 @@ std::optional<RegistryBuilder::EntryRef> RegistryBuilder::findByID(uint64_t entr
   return registry_->findByID(entryID);
 }
 
+void RegistryBuilder::setSource(std::string_view source) { registry_->source_ = source; }
+
+void RegistryBuilder::setEntrySources(EntryRef entry, std::vector<std::string_view> sources) {
+  registry_->entrySources_.insert_or_assign(entry, std::move(sources));
+}
+
+std::vector<std::string_view> Registry::sourcesOf(EntryRef ref) const {
+  if (const auto named = entrySources_.find(ref); named != entrySources_.end()) return named->second;
+  if (source_.empty()) return {};
+  return {source_};
+}
+
 std::shared_ptr<const Registry> RegistryBuilder::build() && {
   Registry& r = *registry_;
   // Entries added without an ID get the free ones, in the order they were added.

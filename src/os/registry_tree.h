@@ -66,6 +66,16 @@ class RegistryBuilder {
   // kClassChainLimit.
   [[nodiscard]] bool addClass(std::string className, std::string superclass);
 
+  // The file the entries came from (a name of os/figure_sources.h, which outlives the registry),
+  // for every entry not named otherwise; `setEntrySources` names the files of one entry, all of
+  // them where it holds the values of several.
+  void setSource(std::string_view source);
+  void setEntrySources(EntryRef entry, std::vector<std::string_view> sources);
+
+  // The entries added so far, for a source that adds what they lack: entries, classes,
+  // properties, children and paths, but no registry order before build().
+  const Registry& view() const { return *registry_; }
+
   // Gives an entry (the root, typically) the ID a dump recorded for it.
   void setEntryID(EntryRef entry, uint64_t entryID);
 
@@ -136,6 +146,9 @@ class Registry {
   // What a properties request answers: the values of the entry's property reader when it has
   // one (setPropertyReader), else the stored properties.
   Dictionary currentProperties(EntryRef ref) const;
+  // The files the entry's values came from (RegistryBuilder::setSource); none where the source
+  // did not tell.
+  std::vector<std::string_view> sourcesOf(EntryRef ref) const;
   // The entry's property reader; null for entries whose properties never change.
   const std::function<Dictionary()>* propertyReader(EntryRef ref) const;
 
@@ -194,6 +207,8 @@ class Registry {
   std::unordered_map<EntryRef, std::function<Dictionary()>> readers_;
   // The few names an entry has in one plane apart from its own, per plane.
   std::array<std::unordered_map<EntryRef, std::string>, kPlanes> planeNames_;
+  std::string_view source_;
+  std::unordered_map<EntryRef, std::vector<std::string_view>> entrySources_;
   // Classes this registry's source described, over the built-in hierarchy.
   std::map<std::string, std::string, std::less<>> classes_;
   // The entries isInterfaceByPlace found when the registry was built.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "os/fault_injection.h"
+#include "os/figure_sources.h"
 #include "os/source.h"
 
 namespace tvx::os {
@@ -26,6 +27,7 @@ kern_return_t host_statistics(host_t host, host_flavor_t flavor, host_info_t inf
   if (reading.status != KERN_SUCCESS) return reading.status;
   std::memcpy(info, &reading.counters, sizeof reading.counters);
   *count = HOST_VM_INFO_COUNT;
+  noteFigureSource("host_statistics", provider->source());
   return KERN_SUCCESS;
 }
 

@@ -3,6 +3,8 @@
 // flavour, answered by the active source's VMStatistics provider.
 #pragma once
 
+#include <string_view>
+
 #include "os/mach_status.h"
 
 namespace tvx::os {
@@ -45,16 +47,22 @@ class VMStatistics {
     vm_statistics_data_t counters;
   };
   virtual Reading read() = 0;
+  // The file the counters were read from (os/figure_sources.h), empty where the provider does
+  // not tell.
+  virtual std::string_view source() const { return {}; }
 };
 
 // Fixed counters, for tests and saved dumps. Failures come from the fault injection table.
 class VMStatisticsTable : public VMStatistics {
  public:
-  explicit VMStatisticsTable(vm_statistics_data_t counters) : counters_(counters) {}
+  explicit VMStatisticsTable(vm_statistics_data_t counters, std::string_view source = {})
+      : counters_(counters), source_(source) {}
   Reading read() override { return {0, counters_}; }
+  std::string_view source() const override { return source_; }
 
  private:
   vm_statistics_data_t counters_;
+  std::string_view source_;  // one of the names of os/figure_sources.h, which live as long
 };
 
 // The host port of this task.

@@ -6,6 +6,11 @@
 # terminal escaped (\x1b), never raw, the files of `efi build` and `efi decode` are read only
 # when regular and at most 16 MB (a FIFO would block, /dev/zero never ends), as is the database of
 # `pci -i` (at most 64 MB), and a plist nested too deep for the plist reader is refused, not read.
+# Dumps shaped to cost far more than their size: a chain of entries past the depth limit and a
+# class chain past the class chain limit are refused with exit status 2 naming the limit; a chain
+# within the limit is written as `ioreg -a` and read back; `ioreg -r` over a chain whose every
+# entry matches would write each entry once per entry above it, and is refused naming the output
+# budget.
 #   hostile_inputs.sh TOOL
 set -uo pipefail
 tool=$1
@@ -100,6 +105,44 @@ err=$("$tool" efi build --plist "$work/deep.plist" 2>&1 >/dev/null)
 status=$?
 [ $status -eq 2 ] || fail "efi build --plist of a deep plist: exit status $status, not 2"
 case "$err" in *"deep.plist: offset "*": nested more than 1024 deep"*) ;; *) fail "deep plist: message '$err'" ;; esac
+
+# A chain of `depth` entries below Root, each of class `class`.
+chain() {
+  awk -v depth="$1" -v class="$2" 'BEGIN {
+    print "+-o Root  <class IORegistryEntry, id 0x100000100>"
+    for (i = 1; i <= depth; i++) {
+      pad = ""
+      for (j = 0; j < i; j++) pad = pad "  "
+      printf "%s+-o E%d  <class %s, id 0x%x>\n", pad, i, class, 4096 + i
+    }
+  }'
+}
+
+# Each row: name, the dump, the exit status, what the message or output holds.
+expect() {
+  local name=$1 status=$2 holds=$3
+  shift 3
+  local out
+  out=$("$tool" "$@" 2>&1)
+  local got=$?
+  [ "$got" -eq "$status" ] || fail "$name: exit status $got, not $status"
+  case "$out" in *"$holds"*) ;; *) fail "$name: the output does not hold '$holds': ${out:0:300}" ;; esac
+}
+
+mkdir "$work/deep" "$work/within" "$work/classes" "$work/readback"
+chain 600 IOService >"$work/deep/ioreg.txt"
+expect "entries past the depth limit" 2 "the depth limit" --snapshot "$work/deep" ioreg
+
+chain 400 IOService >"$work/within/ioreg.txt"
+"$tool" --snapshot "$work/within" ioreg -a >"$work/readback/ioreg.plist" || fail "ioreg -a of a 400-deep chain failed"
+expect "a 400-deep chain read back from ioreg -a" 0 "+-o E400" --snapshot "$work/readback" ioreg
+expect "ioreg -r over a chain whose every entry matches" 2 "the output budget" --snapshot "$work/within" ioreg -r -c IOService
+
+classes="IORegistryEntry:IOService"
+for i in $(seq 1 100); do classes="$classes:C$i"; done
+printf '+-o Root  <class IORegistryEntry, id 0x100000100>\n  +-o E  <class %s, id 0x100000200>\n' "$classes" \
+  >"$work/classes/ioreg.txt"
+expect "a class chain past the limit" 2 "the class chain limit" --snapshot "$work/classes" gpu
 
 [ $failures -eq 0 ] && echo "hostile inputs: ok"
 [ $failures -eq 0 ]

@@ -102,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    "IODeviceTree"},
         Run{"IoregSelected", "--snapshot " + kSnapshots + "laptop-battery-intel-gpu ioreg -r -c IOPCIDevice"},
         Run{"PciWithPaths", "--snapshot " + kSnapshots + "desktop-two-gpus-behind-bridge pci -v"},
+        Run{"SystemProfilerAlone",
+            "--snapshot " + std::string(TARVEX_FIXTURES_DIR) + "/profiler/macbookair-apple-silicon-bom.json"},
         Run{"ThisMachine", ""}),
     [](const ::testing::TestParamInfo<Run>& row) { return std::string(row.param.name); });
 

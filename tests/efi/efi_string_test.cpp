@@ -44,6 +44,12 @@ Dictionary pciProperties(uint32_t vendor, uint32_t device, const char* pcidebug)
 // | +-o ODD1   1234:5678 at 0:1:0
 // +-o PCI4  name <"PNP0">            (PNP number 0)
 // | +-o ODD2   1111:2222 at 0:1:0
+// +-o PCI5  name <"PNP0A08">, compatible <"PNP0A03">   (a Mac's root: the firmware writes PciRoot)
+// | +-o MACP   106b:0001 at 0:10:0
+// +-o PCI6  name <"PNP0A08">, compatible <"ACPI0004","PNP0A03">
+// | +-o SECN   106b:0002 at 0:11:0
+// +-o PCI7  name <"PNP0A08">, compatible <"ACPI0004">  (no PNP identifier there: the name's)
+// | +-o NAMD   106b:0003 at 0:12:0
 // +-o LOST   7777:8888 at 0:1:0      (no named entry above it)
 struct Machine {
   std::shared_ptr<os::Source> source = std::make_shared<os::Source>();
@@ -67,6 +73,15 @@ struct Machine {
     b.add(pci3, "IOPCIDevice", "ODD1", pciProperties(0x1234, 0x5678, "0:1:0"));
     auto pci4 = b.add(b.root(), "AppleACPIPCI", "PCI4", {{"name", textData("PNP0")}});
     b.add(pci4, "IOPCIDevice", "ODD2", pciProperties(0x1111, 0x2222, "0:1:0"));
+    auto pci5 =
+        b.add(b.root(), "AppleACPIPCI", "PCI5", {{"name", textData("PNP0A08")}, {"compatible", textData("PNP0A03")}});
+    b.add(pci5, "IOPCIDevice", "MACP", pciProperties(0x106b, 0x0001, "0:10:0"));
+    const Data both = textData(std::string("ACPI0004\0PNP0A03", 16));
+    auto pci6 = b.add(b.root(), "AppleACPIPCI", "PCI6", {{"name", textData("PNP0A08")}, {"compatible", both}});
+    b.add(pci6, "IOPCIDevice", "SECN", pciProperties(0x106b, 0x0002, "0:11:0"));
+    auto pci7 =
+        b.add(b.root(), "AppleACPIPCI", "PCI7", {{"name", textData("PNP0A08")}, {"compatible", textData("ACPI0004")}});
+    b.add(pci7, "IOPCIDevice", "NAMD", pciProperties(0x106b, 0x0003, "0:12:0"));
     b.add(b.root(), "IOPCIDevice", "LOST", pciProperties(0x7777, 0x8888, "0:1:0"));
     source->setRegistry(std::move(b).build());
   }
@@ -119,7 +134,8 @@ TEST_F(EfiStringTest, AnEmptyArrayIsTheHeaderAlone) {
 }
 
 // The path runs from the root bridge's ACPI node down through one PCI node per level with
-// "pcidebug"; entries with neither "pcidebug" nor "name" are passed through.
+// "pcidebug"; entries with neither "pcidebug" nor "name" are passed through. The root bridge's
+// PNP identifier is its "compatible" one where it has one (the ACPI _CID), else its "name".
 TEST_F(EfiStringTest, WalksUpToTheRootBridge) {
   struct Row {
     const char* name;
@@ -131,6 +147,10 @@ TEST_F(EfiStringTest, WalksUpToTheRootBridge) {
       {"device behind a bridge and a pass-through entry", 0x10de, 0x0fd5, "PciRoot(0x0)/Pci(0x1,0x0)/Pci(0x0,0x0)"},
       {"UID from data", 0x8086, 0x9c31, "PcieRoot(0x2)/Pci(0x14,0x0)"},
       {"missing _UID gives UID 0", 0x8086, 0xa102, "PcieRoot(0x0)/Pci(0x1f,0x2)"},
+      // The identifier is the one "compatible" names where it names a PNP one, as the firmware writes it.
+      {"compatible over name", 0x106b, 0x0001, "PciRoot(0x0)/Pci(0xa,0x0)"},
+      {"the first PNP identifier compatible names", 0x106b, 0x0002, "PciRoot(0x0)/Pci(0xb,0x0)"},
+      {"name where compatible names no PNP identifier", 0x106b, 0x0003, "PcieRoot(0x0)/Pci(0xc,0x0)"},
   };
   for (const auto& r : rows)
     EXPECT_EQ(pathsOf(efiObject::stringWithArray({object(r.vendor, r.device)})), std::vector<std::string>{r.path})

@@ -134,6 +134,27 @@ TEST_F(RegistryTest, MatchesByPropertyValues) {
             Names{"en0"});
 }
 
+// "IORegistryEntryID" names one entry, found by its ID; the class and properties asked beside it
+// must hold too.
+TEST_F(RegistryTest, MatchesTheEntryOfAnID) {
+  auto withClass = [](uint64_t id, const char* className) {
+    auto m = IORegistryEntryIDMatching(id);
+    m->insert_or_assign("IOProviderClass", Value(className));
+    return m;
+  };
+  struct Row {
+    const char* name;
+    MatchingDictionary matching;
+    Names expected;
+  } rows[] = {
+      {"the ID alone", IORegistryEntryIDMatching(tree.gfxID), {"GFX0"}},
+      {"the ID and its class", withClass(tree.gfxID, "IOPCIDevice"), {"GFX0"}},
+      {"the ID and another class", withClass(tree.gfxID, "IOPMPowerSource"), {}},
+      {"an ID no entry holds", IORegistryEntryIDMatching(tree.gfxID + 0x1000), {}},
+  };
+  for (auto& row : rows) EXPECT_EQ(namesMatching(row.matching), row.expected) << row.name;
+}
+
 TEST_F(RegistryTest, SingleServiceLookupAnswersTheFirstMatchOrZero) {
   io_service_t s = IOServiceGetMatchingService(kIOMasterPortDefault, IOServiceMatching("IOPCIDevice"));
   ASSERT_NE(s, 0u);

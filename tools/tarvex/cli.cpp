@@ -3,10 +3,12 @@
 #include "cli.h"
 
 #include <tarvex/errors.h>
+#include <tarvex/snapshot.h>
 
 #include <algorithm>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -30,12 +32,14 @@ std::string TextBlock::text() const {
 }
 
 ReportOutput viewedReport(std::function<void(JsonStream&)> json, std::function<void(std::ostream&)> text, int status) {
-  return {std::move(json), std::move(text), status, {}, true, true};
+  return {std::move(json), std::move(text), status, {}, true, true, false, nullptr};
 }
 
 ReportOutput madeReport(nlohmann::json json, std::string text, int status) {
-  return viewedReport([json = std::move(json)](JsonStream& out) { out.value(json); },
-                      [text = std::move(text)](std::ostream& out) { out << text; }, status);
+  ReportOutput output = viewedReport([json](JsonStream& out) { out.value(json); },
+                                     [text = std::move(text)](std::ostream& out) { out << text; }, status);
+  output.document = [json = std::move(json)] { return json; };
+  return output;
 }
 
 ReportOutput madeReport(nlohmann::json json, const TextBlock& text, const tvx::ErrorRef& incomplete) {
@@ -44,12 +48,14 @@ ReportOutput madeReport(nlohmann::json json, const TextBlock& text, const tvx::E
 
 ReportOutput deferredReport(std::function<nlohmann::json()> json, std::function<TextBlock()> text,
                             const tvx::ErrorRef& incomplete) {
-  return viewedReport([json = std::move(json)](JsonStream& out) { out.value(json()); },
-                      [text = std::move(text), incomplete](std::ostream& out) {
-                        TextBlock block = text();
-                        if (incomplete) block.add("Incomplete", errorLine(incomplete));
-                        out << block.text();
-                      });
+  ReportOutput output = viewedReport([json](JsonStream& out) { out.value(json()); },
+                                     [text = std::move(text), incomplete](std::ostream& out) {
+                                       TextBlock block = text();
+                                       if (incomplete) block.add("Incomplete", errorLine(incomplete));
+                                       out << block.text();
+                                     });
+  output.document = std::move(json);
+  return output;
 }
 
 ReportOutput failedReport(const std::string& title, const tvx::ErrorRef& error) {
@@ -61,7 +67,7 @@ ReportOutput failedReport(const std::string& title, const tvx::ErrorRef& error) 
 }
 
 ReportOutput refusedReport(std::string problem, int status) {
-  return {nullptr, nullptr, status, std::move(problem), false, false};
+  return {nullptr, nullptr, status, std::move(problem), false, false, false, nullptr};
 }
 
 std::shared_ptr<Tarvex> sharedFacade(tvx::ErrorRef& error) {
@@ -99,6 +105,32 @@ void writeJson(std::ostream& out, std::vector<std::pair<std::string, ReportOutpu
   out << '\n';
 }
 
+// The reports of the machine's parts say which of a snapshot's files their figures were read from,
+// so that figures System Information displayed (rounded, in a locale) are told from measured ones.
+// A report that could not be made holds its error alone.
+bool namesSources(const std::string& key) {
+  static const std::set<std::string, std::less<>> kParts = {"battery", "cpu",      "gpu", "mac",
+                                                            "machine", "platform", "ram"};
+  return kParts.contains(key);
+}
+
+// The report's JSON is written with the sources of what it read, both when it was made and while
+// its JSON is made (a deferred view reads the report, and may ask the machine again).
+void addSources(ReportOutput& output, std::vector<tvx::FigureSourceNote> madeFrom) {
+  if (!output.document) return;
+  output.json = [document = output.document, madeFrom = std::move(madeFrom)](JsonStream& out) {
+    nlohmann::json value;
+    auto notes = tvx::traceFigureSources([&] { value = document(); });
+    notes.insert(notes.end(), madeFrom.begin(), madeFrom.end());
+    if (value.is_object() && !value.contains("error")) {
+      std::set<std::string> sources;
+      for (const auto& note : notes) sources.insert(note.source);
+      value["sources"] = sources;
+    }
+    out.value(value);
+  };
+}
+
 }  // namespace
 
 int showReports(const Command& command, const GlobalOptions& options, std::ostream& out, std::ostream& err) {
@@ -108,7 +140,9 @@ int showReports(const Command& command, const GlobalOptions& options, std::ostre
   const std::optional<Masker> masker = options.mask ? std::optional(Masker::ofThisMachine()) : std::nullopt;
   const Masker* const masking = masker ? &*masker : nullptr;
   for (const auto& report : command.reports) {
-    ReportOutput output = report.make();
+    ReportOutput output;
+    const auto notes = tvx::traceFigureSources([&] { output = report.make(); });
+    if (namesSources(report.key)) addSources(output, notes);
     status = std::max(status, command.overview && (output.made || output.absent) ? 0 : output.status);
     if (!output.problem.empty())
       err << "tarvex: " << visibleText(masker ? masker->text(output.problem) : output.problem) << '\n';

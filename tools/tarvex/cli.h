@@ -54,6 +54,9 @@ struct ReportOutput {
   bool shown = true;                        // false when the input was refused: nothing goes to standard output
   bool made = true;                         // false for a report that could not be made at all
   bool absent = false;                      // not made because the machine has no such part ("Component not available")
+  // Makes the JSON value whole, where the report has one (madeReport, deferredReport), for the
+  // tool to add to; null for one written as it is made.
+  std::function<nlohmann::json()> document;
 };
 
 // A made report whose views cost their own work (a whole registry tree), written as they are made.

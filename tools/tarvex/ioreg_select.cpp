@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "value_format.h"
@@ -48,60 +50,143 @@ bool showsProperties(const Entry& entry, const IoregSelection& selection) {
   return selection.rooted || !selecting || selection.matches(entry);
 }
 
+// --- The walk --------------------------------------------------------------------------------
+
+// One entry as the walk meets it: its level (1 = the first shown), the text drawn before its line,
+// whether it is the last of its siblings and whether it is met below its first parent (else only
+// its line shows, as ioreg draws a further parent's child).
+struct Shown {
+  const Entry& entry;
+  size_t level;
+  const std::string& prefix;
+  bool last, first;
+};
+
+// Walks the shown tree from each root without recursion, so that no depth of tree exhausts the
+// stack: `enter` for each entry, `leave` once its children are done. `repeats` says whether a child
+// met below a parent other than its first is entered at all. Stops, answering false, once more
+// than `limit` entries would be entered.
+template <class Enter, class Leave>
+bool walkShown(const std::vector<Entry>& roots, const IoregSelection& selection, bool repeats, size_t limit,
+               Enter&& enter, Leave&& leave) {
+  struct Level {
+    Entry entry;
+    std::vector<Entry> children;
+    size_t next = 0, level = 1;
+    std::string below;  // drawn before the children's "+-o"
+  };
+  std::vector<Level> path;
+  size_t entered = 0;
+  // Enters the entry; its children come next when it is met below its first parent.
+  auto visit = [&](const Entry& entry, size_t level, const std::string& prefix, bool last, bool first) {
+    if (++entered > limit) return false;
+    enter(Shown{entry, level, prefix, last, first});
+    auto kids = first ? shownChildren(entry, level, selection) : std::vector<Entry>();
+    if (kids.empty()) {
+      leave(entry);
+      return true;
+    }
+    path.push_back({entry, std::move(kids), 0, level, prefix + (last ? "  " : "| ")});
+    return true;
+  };
+  for (const auto& root : roots) {
+    if (!visit(root, 1, "", true, true)) return false;
+    while (!path.empty()) {
+      Level& top = path.back();
+      if (top.next == top.children.size()) {
+        const Entry done = top.entry;
+        path.pop_back();
+        leave(done);
+        continue;
+      }
+      const Entry kid = top.children[top.next++];
+      const bool first = isFirstParentOf(top.entry, kid);
+      if (!first && !repeats) continue;
+      const std::string below = top.below;
+      if (!visit(kid, top.level + 1, below, top.next == top.children.size(), first)) return false;
+    }
+  }
+  return true;
+}
+
+// What one listing may write: an entry is written again below each further parent and once per
+// match that holds it with -r, so a crafted tree (a deep chain whose every entry matches) could
+// make the output grow as the square of the registry; past this many entries it is refused.
+size_t outputBudget(const tvx::RegistryView& view) { return 64 * view.entries().size() + 4096; }
+
 // --- Text ----------------------------------------------------------------------------------------
 
-void writeEntry(std::ostream& out, const Entry& entry, const std::string& prefix, bool last, bool full, size_t level,
-                const IoregSelection& selection) {
-  out << prefix << "+-o " << entry.name();
+void writeEntryText(std::ostream& out, const Shown& shown, const IoregSelection& selection) {
+  const Entry& entry = shown.entry;
+  out << shown.prefix << "+-o " << entry.name();
   if (entry.location()) out << '@' << *entry.location();
   out << "  <class " << entry.className() << ", id 0x" << std::hex << entry.entryID() << std::dec << ">\n";
-  if (!full) return;
-  const auto kids = shownChildren(entry, level, selection);
-  const std::string below = prefix + (last ? "  " : "| ");
-  if (showsProperties(entry, selection)) {
-    const std::string block = below + (kids.empty() ? "  " : "| ");
-    out << block << "{\n";
-    for (const auto& [key, value] : entry.properties())
-      out << block << "  \"" << key << "\" = " << tvx::registryValueText(value) << '\n';
-    out << block << "}\n" << block << '\n';
-  }
-  for (size_t i = 0; i < kids.size(); ++i)
-    writeEntry(out, kids[i], below, i + 1 == kids.size(), isFirstParentOf(entry, kids[i]), level + 1, selection);
+  if (!shown.first || !showsProperties(entry, selection)) return;
+  const std::string below = shown.prefix + (shown.last ? "  " : "| ");
+  const std::string block = below + (shownChildren(entry, shown.level, selection).empty() ? "  " : "| ");
+  out << block << "{\n";
+  for (const auto& [key, value] : entry.properties())
+    out << block << "  \"" << key << "\" = " << tvx::registryValueText(value) << '\n';
+  out << block << "}\n" << block << '\n';
 }
 
 // --- Plist ---------------------------------------------------------------------------------------
 
-// One entry as `ioreg -a` writes it: its properties and ioreg's own keys, its children inside.
-tvx::Dictionary entryPlist(const Entry& entry, size_t level, const IoregSelection& selection) {
+// The plist document around the entries: what comes before the top element and after it.
+struct PlistFrame {
+  std::string head, tail;
+};
+PlistFrame plistFrame() {
+  const std::string whole = tvx::xmlPlistOf(tvx::Array{});
+  const size_t open = whole.find("<array");
+  const size_t end = whole.find('>', open) + 1;
+  return {whole.substr(0, open), whole.substr(end)};
+}
+
+// The opening of one entry's dictionary as `ioreg -a` writes it, its properties and ioreg's own
+// keys, then, when it has children shown, the key and the opening of their array.
+std::string entryPlistOpening(const Entry& entry, bool withChildren) {
   tvx::Dictionary dict = entry.properties();
   dict.insert_or_assign("IORegistryEntryName", entry.name());
   dict.insert_or_assign("IOObjectClass", entry.className());
   dict.insert_or_assign("IORegistryEntryID", tvx::Number::uint64(entry.entryID()));
   if (entry.location()) dict.insert_or_assign("IORegistryEntryLocation", *entry.location());
-  tvx::Array children;
-  // An entry with several parents is written once, below its first, so that the tree reads back whole.
-  for (const auto& child : shownChildren(entry, level, selection))
-    if (isFirstParentOf(entry, child)) children.emplace_back(entryPlist(child, level + 1, selection));
-  if (!children.empty()) dict.insert_or_assign("IORegistryEntryChildren", std::move(children));
-  return dict;
+  const std::string xml = tvx::xmlPlistOf(dict);
+  // The dictionary alone, without the document around it and without its closing tag.
+  const size_t open = xml.find("<dict>");
+  const size_t close = xml.rfind("</dict>");
+  std::string opening = xml.substr(open, close - open);
+  if (withChildren) opening += "<key>IORegistryEntryChildren</key>\n<array>\n";
+  return opening;
 }
 
-std::string selectionPlist(const tvx::RegistryView& view, const IoregSelection& selection) {
-  const auto roots = rootsOf(view, selection);
-  if (!selection.rooted) return tvx::xmlPlistOf(entryPlist(roots.front(), 1, selection));
-  tvx::Array top;
-  for (const auto& root : roots) top.emplace_back(entryPlist(root, 1, selection));
-  return tvx::xmlPlistOf(std::move(top));
-}
-
-// --- JSON ----------------------------------------------------------------------------------------
-
-void collect(const Entry& entry, size_t level, const IoregSelection& selection, JsonStream& entries) {
-  if (!entries.good()) return;
-  const bool selecting = selection.className || selection.name || selection.key;
-  if (selection.rooted || !selecting || selection.matches(entry)) entries.value(ioregEntryJson(entry));
-  for (const auto& child : shownChildren(entry, level, selection))
-    if (isFirstParentOf(entry, child)) collect(child, level + 1, selection, entries);
+// The selection as `ioreg -a` writes it, an entry at a time: one entry's dictionary for the
+// whole tree, an array of them with -r. An entry with several parents is written once, below its
+// first, so that the tree reads back whole.
+void writeSelectionPlist(std::ostream& out, const std::vector<Entry>& roots, const IoregSelection& selection) {
+  const PlistFrame frame = plistFrame();
+  out << frame.head;
+  if (selection.rooted) out << "<array>\n";
+  auto hasChildren = [&](const Shown& shown) {
+    for (const auto& kid : shownChildren(shown.entry, shown.level, selection))
+      if (isFirstParentOf(shown.entry, kid)) return true;
+    return false;
+  };
+  std::vector<bool> open;  // per entry on the path: whether its children's array was opened
+  (void)walkShown(
+      roots, selection, false, SIZE_MAX,
+      [&](const Shown& shown) {
+        const bool children = hasChildren(shown);
+        out << entryPlistOpening(shown.entry, children);
+        open.push_back(children);
+      },
+      [&](const Entry&) {
+        if (open.back()) out << "</array>\n";
+        open.pop_back();
+        out << "</dict>\n";
+      });
+  if (selection.rooted) out << "</array>";
+  out << frame.tail;
 }
 
 }  // namespace
@@ -152,20 +237,35 @@ void addIoregSelectors(CLI::App& ioreg, IoregSelection& selection) {
 ReportOutput selectedIoregOutput(const tvx::RegistryView& view, const std::string& planeName,
                                  const IoregSelection& selection) {
   const auto roots = rootsOf(view, selection);
+  const size_t budget = outputBudget(view);
+  if (!walkShown(
+          roots, selection, !selection.plist, budget, [](const Shown&) {}, [](const Entry&) {}))
+    return refusedReport("the listing would write more than " + std::to_string(budget) +
+                             " entries, 64 for each of the registry's (the output budget): select fewer",
+                         2);
   const int status = roots.empty() ? 1 : 0;
+  const bool selecting = selection.className || selection.name || selection.key;
   return viewedReport(
-      [view, planeName, selection](JsonStream& json) {
+      [view, planeName, selection, selecting](JsonStream& json) {
         writeIoregJson(json, planeName, [&](JsonStream& entries) {
-          for (const auto& root : rootsOf(view, selection)) collect(root, 1, selection, entries);
+          (void)walkShown(
+              rootsOf(view, selection), selection, false, SIZE_MAX,
+              [&](const Shown& shown) {
+                if (entries.good() && (selection.rooted || !selecting || selection.matches(shown.entry)))
+                  entries.value(ioregEntryJson(shown.entry));
+              },
+              [](const Entry&) {});
         });
       },
       [view, selection](std::ostream& text) {
-        // The plist is made whole by libplist: it is for reading back, rarely of a large tree.
+        const auto shownRoots = rootsOf(view, selection);
         if (selection.plist) {
-          text << selectionPlist(view, selection);
+          writeSelectionPlist(text, shownRoots, selection);
           return;
         }
-        for (const auto& root : rootsOf(view, selection)) writeEntry(text, root, "", true, true, 1, selection);
+        (void)walkShown(
+            shownRoots, selection, true, SIZE_MAX, [&](const Shown& shown) { writeEntryText(text, shown, selection); },
+            [](const Entry&) {});
       },
       status);
 }

@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "os/figure_sources.h"
 #include "os/snapshot/keyed_archive.h"
+#include "os/snapshot/registry_dumps.h"
 
 namespace tvx::os::snapshot {
 
@@ -29,10 +31,6 @@ struct PlaneName {
 };
 constexpr PlaneName kPlanes[] = {{"IOService", Plane::Service}, {"IODeviceTree", Plane::DeviceTree}};
 
-// A real plane is a few dozen entries deep; this is as deep as the `ioreg -a` form may nest (two
-// plist levels per entry), so that no form of dump holds a tree another refuses.
-constexpr size_t kMaxPlaneDepth = 512;
-
 class ArchiveInstaller {
  public:
   explicit ArchiveInstaller(const KeyedArchive& archive) : archive_(archive) {}
@@ -45,6 +43,7 @@ class ArchiveInstaller {
     if (auto made = makeRoot(*root); !made.ok()) return std::move(made).refusal();
     for (const PlaneName& plane : kPlanes)
       if (auto placed = placePlane(*root, plane); !placed.ok()) return std::move(placed).refusal();
+    builder_.setSource(kRegistrySource);
     return std::move(builder_).build();
   }
 
@@ -207,9 +206,10 @@ class ArchiveInstaller {
       const EntryRef parent = f.ref;
       if (onPath.count(child.object))
         return KeyedArchive::refuse(child, std::string("an entry below itself in the ") + plane.name + " plane");
-      if (path.size() >= kMaxPlaneDepth)
-        return KeyedArchive::refuse(child, std::string("entries nested more than ") + std::to_string(kMaxPlaneDepth) +
-                                               " deep in the " + plane.name + " plane");
+      if (path.size() >= kMaxEntryDepth)
+        return KeyedArchive::refuse(child, std::string("entries nested more than ") + std::to_string(kMaxEntryDepth) +
+                                               " deep in the " + plane.name + " plane (the " +
+                                               std::string(kEntryDepthLimitName) + ")");
       try {
         auto known = made_.find(child.object);
         if (done.count(child.object)) {

@@ -267,6 +267,9 @@ class TextLoader {
     if ((column - *indent_) % 2 != 0) return Refusal{"\"+-o\" at an odd column"};
     const size_t depth = (column - *indent_) / 2;
     if (depth > depth_) return Refusal{"an entry deeper than one below its parent"};
+    if (depth >= kMaxEntryDepth)
+      return Refusal{"entries nested more than " + std::to_string(kMaxEntryDepth) + " deep (the " +
+                     std::string(kEntryDepthLimitName) + ")"};
     auto header = parseHeader(text);
     if (!header.ok()) return std::move(header).refusal();
     if (header->cut)

@@ -12,6 +12,7 @@
 
 #include "foundation/text_scan.h"
 #include "foundation/utf8.h"
+#include "os/figure_sources.h"
 #include "os/kernel_values.h"
 #include "os/snapshot/kernel_value_answers.h"
 #include "os/snapshot/snapshot_source.h"
@@ -286,7 +287,8 @@ vm_statistics_data_t inPagesOf(vm_statistics_data_t counters, uint64_t countedSi
 
 }  // namespace
 
-Result<void> loadKernelDumps(const std::filesystem::path& folder, Source& source, const Registry* registry) {
+Result<void> loadKernelDumps(const std::filesystem::path& folder, Source& source, const Registry* registry,
+                             const std::function<void(KernelValueTable&)>& complete) {
   const std::filesystem::path sysctlPath = folder / "sysctl.txt";
   const std::filesystem::path vmStatPath = folder / "vm_stat.txt";
   auto sysctlText = readTextIfPresent(sysctlPath);
@@ -304,6 +306,7 @@ Result<void> loadKernelDumps(const std::filesystem::path& folder, Source& source
   std::shared_ptr<KernelValueTable> values;
   if (*sysctlText) {
     values = parseSysctlDump(**sysctlText).values;
+    values->setSource(std::string(kSysctlSource));
     completeListing(*values);
   }
   if (registry) {
@@ -318,10 +321,16 @@ Result<void> loadKernelDumps(const std::filesystem::path& folder, Source& source
       if (!values) values = std::make_shared<KernelValueTable>();
       if (auto pageSize = storedPageSize(*values))
         counters = inPagesOf(counters, *vmStat->pageSize, static_cast<uint64_t>(*pageSize));
-      else
+      else {
         values->setBytes(kPageSizeName, int64Bytes(static_cast<int64_t>(*vmStat->pageSize)));
+        values->setSourceOf(kPageSizeName, std::string(kVmStatSource));
+      }
     }
-    source.vmStatistics = std::make_shared<VMStatisticsTable>(counters);
+    source.vmStatistics = std::make_shared<VMStatisticsTable>(counters, kVmStatSource);
+  }
+  if (complete) {
+    if (!values) values = std::make_shared<KernelValueTable>();
+    complete(*values);
   }
   if (values) source.kernelValues = std::move(values);
   return {};

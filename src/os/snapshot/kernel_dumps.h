@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -23,9 +24,12 @@ namespace tvx::os::snapshot {
 // them. A file that cannot be read or makes no sense is refused naming the file (and the line);
 // the source is then not changed. What the listing lacks and its own names or the folder's
 // registry, when given, tell is answered as the Mac's kernel would have (kernel_value_answers.h),
-// with or without a sysctl.txt.
+// with or without a sysctl.txt. `complete`, when given, then adds what the folder's other reports
+// know to the values (made empty when there are none yet). Each value names its file as its
+// source (os/figure_sources.h).
 [[nodiscard]] Result<void> loadKernelDumps(const std::filesystem::path& folder, Source& source,
-                                           const Registry* registry = nullptr);
+                                           const Registry* registry = nullptr,
+                                           const std::function<void(KernelValueTable&)>& complete = {});
 
 // ---- sysctl -a ---------------------------------------------------------------------------------
 // "name: value" (and the older "name = value") lines. Integers become 4- or 8-byte values as the

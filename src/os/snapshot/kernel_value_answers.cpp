@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/utf8.h"
+#include "os/figure_sources.h"
 #include "os/snapshot/board_models.h"
 #include "os/snapshot/smbios_table.h"
 
@@ -22,19 +23,23 @@ namespace {
 // Fills a name the table lacks, noting where its value came from.
 class Answers {
  public:
-  explicit Answers(KernelValueTable& values) : values_(values) {}
+  // `source` names the file the answers are read from (os/figure_sources.h); none for the
+  // listing's own, which keeps its table's.
+  explicit Answers(KernelValueTable& values, std::string_view source = {}) : values_(values), source_(source) {}
 
   bool has(std::string_view name) const { return values_.contains(name); }
   void integer(const std::string& name, int64_t value, std::string origin) {
     if (has(name)) return;
     values_.setBytes(name, integerBytes(name, value));
-    values_.setOrigin(name, std::move(origin));
+    noteOrigin(name, std::move(origin));
   }
   void text(const std::string& name, std::string_view value, std::string origin) {
     if (has(name)) return;
     values_.setText(name, value);
-    values_.setOrigin(name, std::move(origin));
+    noteOrigin(name, std::move(origin));
   }
+  // The answers after this come from another file: an entry a System Information report made.
+  void readFrom(std::string_view source) { source_ = source; }
   // An integer the table holds, as 4 or 8 bytes.
   std::optional<int64_t> integerOf(std::string_view name) const {
     int64_t wide = 0;
@@ -59,7 +64,13 @@ class Answers {
   std::vector<std::string_view> names() const { return values_.names(); }
 
  private:
+  void noteOrigin(const std::string& name, std::string origin) {
+    values_.setOrigin(name, std::move(origin));
+    if (!source_.empty()) values_.setSourceOf(name, std::string(source_));
+  }
+
   KernelValueTable& values_;
+  std::string_view source_;
 };
 
 // "hw.perflevelN.field" as N; absent for any other name.
@@ -109,8 +120,11 @@ void answerModel(Answers& answers, const Registry& registry) {
   for (Registry::EntryRef ref : registry.order(Plane::Service)) {
     const RegistryEntry& e = registry.entry(ref);
     if (!registry.conformsTo(e.className, "IOPlatformExpertDevice")) continue;
+    // The platform expert may be one that a System Information report made.
+    if (const auto sources = registry.sourcesOf(ref); sources.size() == 1) answers.readFrom(sources.front());
     if (auto model = registryText(tvx::lookup(&e.properties(), "model")))
       answers.text("hw.model", *model, "the platform expert's \"model\"");
+    answers.readFrom(kRegistrySource);
     return;
   }
 }
@@ -247,7 +261,7 @@ void completeListing(KernelValueTable& values) {
 }
 
 void answerFromRegistry(KernelValueTable& values, const Registry& registry) {
-  Answers answers(values);
+  Answers answers(values, kRegistrySource);
   answerModel(answers, registry);
   const Dictionary& root = registry.entry(registry.root()).properties();
   answerCPUType(answers, root);

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "foundation/text_scan.h"
+#include "os/figure_sources.h"
 #include "os/snapshot/ioreg_archive.h"
 #include "os/snapshot/ioreg_plist.h"
 #include "os/snapshot/ioreg_text.h"
@@ -311,22 +312,32 @@ Result<std::shared_ptr<const Registry>> loadRegistryArchive(const std::filesyste
 }
 
 Result<std::shared_ptr<const Registry>> loadRegistryFiles(const std::filesystem::path& folder,
-                                                          std::vector<Refusal>* warnings) {
+                                                          std::vector<Refusal>* warnings,
+                                                          const std::function<bool(RegistryBuilder&)>& complete) {
   auto archive = archiveIn(folder);
   if (!archive.ok()) return std::move(archive).refusal();
   if (*archive) return loadRegistryArchive(**archive, warnings);
 
   struct PlaneFile {
     const char* stem;
+    const char* sysdiagnoseStem;
     Plane plane;
   };
   RegistryBuilder builder;
+  builder.setSource(kRegistrySource);
   bool any = false;
-  for (PlaneFile pf : {PlaneFile{"ioreg", Plane::Service}, PlaneFile{"devicetree", Plane::DeviceTree}}) {
-    auto installed = installPlaneFiles(builder, folder, pf.stem, pf.plane, warnings);
-    if (!installed.ok()) return std::move(installed).refusal();
-    any = any || *installed;
+  // A sysdiagnose keeps `ioreg -i -l -w 0` of each plane in its ioreg folder, named after the
+  // plane: read where the folder has no dump of the plane under the snapshot's own name.
+  for (PlaneFile pf : {PlaneFile{"ioreg", "ioreg/IOService", Plane::Service},
+                       PlaneFile{"devicetree", "ioreg/IODeviceTree", Plane::DeviceTree}}) {
+    for (const char* stem : {pf.stem, pf.sysdiagnoseStem}) {
+      auto installed = installPlaneFiles(builder, folder, stem, pf.plane, warnings);
+      if (!installed.ok()) return std::move(installed).refusal();
+      any = any || *installed;
+      if (*installed) break;
+    }
   }
+  if (complete) any = complete(builder) || any;
   if (!any) return std::shared_ptr<const Registry>();
   return std::move(builder).build();
 }

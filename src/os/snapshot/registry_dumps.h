@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,11 @@ Number dumpNumber(uint64_t bits);
 
 // Nesting beyond this is refused rather than followed, so no dump can exhaust the stack.
 inline constexpr size_t kMaxValueNesting = 128;
+// How deep entries may stand below Root in every form of dump: a real plane is a few dozen deep,
+// and this is as deep as the plist of `ioreg -a` may nest (two plist levels per entry), so that no
+// form holds a tree another refuses, and no writer draws lines of unbounded indent.
+inline constexpr size_t kMaxEntryDepth = 512;
+inline constexpr std::string_view kEntryDepthLimitName = "depth limit";
 
 // ---- Into a registry ---------------------------------------------------------------------------
 
@@ -111,9 +117,13 @@ void mergeClassChains(ParsedTree& tree, const ParsedTree& chains);
 // behaves as absent). A plane with both forms is read from the plist, with the text's class
 // chains merged in. A malformed dump is refused naming the file and the line or offset; a folder
 // with two registry explorer files is refused naming both. What a reader left out is added to
-// `warnings`, when given, each naming its file.
-[[nodiscard]] Result<std::shared_ptr<const Registry>> loadRegistryFiles(const std::filesystem::path& folder,
-                                                                        std::vector<Refusal>* warnings = nullptr);
+// `warnings`, when given, each naming its file. A sysdiagnose's ioreg/IOService.txt and
+// ioreg/IODeviceTree.txt serve for a plane the folder has no file of. `complete`, when given, adds
+// what the folder's other reports know to the dumps' entries before the registry is built, and
+// answers whether it added any: a registry is then built for it alone.
+[[nodiscard]] Result<std::shared_ptr<const Registry>> loadRegistryFiles(
+    const std::filesystem::path& folder, std::vector<Refusal>* warnings = nullptr,
+    const std::function<bool(RegistryBuilder&)>& complete = {});
 
 // The registry explorer's files: their extension, the test, and one such file's registry.
 inline constexpr std::string_view kRegistryArchiveExtension = ".ioreg";

@@ -17,6 +17,7 @@
 #include "os/process_environment.h"
 #include "os/snapshot/kernel_dumps.h"
 #include "os/snapshot/kernel_value_answers.h"
+#include "os/snapshot/profiler_fill.h"
 #include "os/snapshot/registry_dumps.h"
 
 namespace tvx::os::snapshot {
@@ -171,6 +172,24 @@ Result<std::vector<std::string>> parseLanguageList(std::string_view text) { retu
 
 namespace {
 
+// What the folder's System Information reports add to its registry and kernel values, each report
+// filling what the dumps and the reports before it left open; nothing without reports.
+std::function<bool(RegistryBuilder&)> completeFrom(const std::vector<ProfilerReport>& reports) {
+  if (reports.empty()) return {};
+  return [&reports](RegistryBuilder& builder) {
+    bool added = false;
+    for (const ProfilerReport& report : reports) added = completeRegistry(builder, report) || added;
+    return added;
+  };
+}
+
+std::function<void(KernelValueTable&)> completeValuesFrom(const std::vector<ProfilerReport>& reports) {
+  if (reports.empty()) return {};
+  return [&reports](KernelValueTable& values) {
+    for (const ProfilerReport& report : reports) completeKernelValues(values, report);
+  };
+}
+
 // AppleLanguages.txt, when the folder has one, holds the user's preferred languages.
 Result<void> loadLanguages(const std::filesystem::path& folder, Source& source) {
   const auto path = folder / "AppleLanguages.txt";
@@ -190,15 +209,31 @@ Result<std::shared_ptr<Source>> loadSnapshot(const std::filesystem::path& folder
   // A registry explorer file stands for a folder holding only it; the file's own reading says
   // why one that is missing or unreadable cannot serve.
   const bool archive = isRegistryArchive(folder) && !std::filesystem::is_directory(folder, ec);
-  if (!archive && !std::filesystem::is_directory(folder, ec))
+  const bool report = !archive && !std::filesystem::is_directory(folder, ec) && isProfilerReportFile(folder);
+  if (!archive && !report && !std::filesystem::is_directory(folder, ec))
     return Refusal{"cannot read snapshot folder " + folder.string() + ": not a readable directory"};
   // A folder that cannot be listed would otherwise read as one without any file.
-  if (!archive && (std::filesystem::directory_iterator(folder, ec), ec))
+  if (!archive && !report && (std::filesystem::directory_iterator(folder, ec), ec))
     return Refusal{"cannot read snapshot folder " + folder.string() + ": " + ec.message()};
   auto source = std::make_shared<Source>();
   // A snapshot may carry the database of its Mac; else this host's own serves.
-  source->resourceDirs.push_back(archive ? folder.parent_path() : folder);
+  source->resourceDirs.push_back(archive || report ? folder.parent_path() : folder);
   for (auto& dir : hostResourceDirs("/", executablePath())) source->resourceDirs.push_back(std::move(dir));
+  if (report) {
+    // A System Information report given alone is the whole snapshot.
+    // Named by the user, as a registry explorer file is below.
+    const auto file = std::filesystem::weakly_canonical(folder, ec);
+    auto read = loadProfilerFile(ec ? folder : file, warnings);
+    if (!read.ok()) return std::move(read).refusal();
+    const std::vector<ProfilerReport> reports{std::move(*read)};
+    RegistryBuilder builder;
+    (void)completeFrom(reports)(builder);
+    auto values = std::make_shared<KernelValueTable>();
+    completeValuesFrom(reports)(*values);
+    source->kernelValues = std::move(values);
+    source->setRegistry(std::move(builder).build());
+    return source;
+  }
   if (archive) {
     // Named by the user, the file may be a link to anywhere: it is read where the link leads, and
     // so lies in its own folder.
@@ -213,15 +248,19 @@ Result<std::shared_ptr<Source>> loadSnapshot(const std::filesystem::path& folder
   }
 
   if (auto languages = loadLanguages(folder, *source); !languages.ok()) return std::move(languages).refusal();
-  auto registry = loadRegistryFiles(folder, warnings);
+  auto reports = loadProfilerReports(folder, warnings);
+  if (!reports.ok()) return std::move(reports).refusal();
+  auto registry = loadRegistryFiles(folder, warnings, completeFrom(*reports));
   if (!registry.ok()) return std::move(registry).refusal();
-  if (auto dumps = loadKernelDumps(folder, *source, registry->get()); !dumps.ok()) return std::move(dumps).refusal();
+  if (auto dumps = loadKernelDumps(folder, *source, registry->get(), completeValuesFrom(*reports)); !dumps.ok())
+    return std::move(dumps).refusal();
   // A folder without any of them is no snapshot (a mistyped path, the folder a capture was to
   // fill): as a machine without a single answer it would only print dashes.
   if (!*registry && !source->kernelValues && !source->vmStatistics && !source->userDefaults)
     return Refusal{"cannot read snapshot folder " + folder.string() +
                    ": it holds no file a snapshot is read from (ioreg.txt, ioreg.plist, devicetree.txt, "
-                   "devicetree.plist, NAME.ioreg, sysctl.txt, vm_stat.txt, AppleLanguages.txt)"};
+                   "devicetree.plist, NAME.ioreg, sysctl.txt, vm_stat.txt, AppleLanguages.txt, a System Information "
+                   "report)"};
   source->setRegistry(std::move(*registry));
   return source;
 }
