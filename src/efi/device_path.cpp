@@ -79,9 +79,11 @@ std::optional<std::vector<PathNode>> devicePathFrom(os::RegistryHandle entry) {
   if (!entry) return std::nullopt;
   std::vector<PathNode> levels;  // the device's level first
   for (;;) {
+    // A level is a PCI function where "pcidebug" says so, or where an IOPCIDevice gives its
+    // numbers in "reg" alone (systems before "pcidebug").
     const auto pcidebug = pciDevice::grabString("pcidebug", entry.get());
-    if (hasText(pcidebug)) {
-      const std::vector<Number> numbers = pci::busNumbers(*pcidebug);
+    if (hasText(pcidebug) || pciDevice::isPCI(entry.get())) {
+      const std::vector<Number> numbers = pci::entryBusNumbers(entry.get()).value_or(std::vector<Number>{});
       // Without device and function numbers this level has no PCI node, and a path that skipped
       // it would name another device.
       if (numbers.size() < 3) return std::nullopt;

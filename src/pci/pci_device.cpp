@@ -129,7 +129,7 @@ std::shared_ptr<pciDevice> pciDevice::create(RegistryEntry entry) {
   if (tvx::os::IORegistryEntryGetRegistryEntryID(entry, &entryID) == tvx::os::KERN_SUCCESS) record->setEntryID(entryID);
   record->setVendor(grabNumber("vendor-id", entry));
   record->setDevice(grabNumber("device-id", entry));
-  if (auto pcidebug = grabString("pcidebug", entry)) record->setBus(tvx::pci::busNumbers(*pcidebug));
+  if (auto numbers = tvx::pci::entryBusNumbers(entry)) record->setBus(std::move(*numbers));
 
   // Not a PCI device: the record keeps its entry ID and says nothing else. This is a plain
   // outcome of reading, not an error, so nothing is reported to the caller.

@@ -43,6 +43,21 @@ std::vector<Number> busNumbers(std::string_view text) {
   return numbers;
 }
 
+std::optional<std::vector<Number>> entryBusNumbers(pciDevice::RegistryEntry entry) {
+  const auto pcidebug = pciDevice::grabString("pcidebug", entry);
+  if (!pcidebug) return std::nullopt;
+  if (pcidebug->empty())
+    if (auto reg = property("reg", entry); reg && reg->asData() && reg->asData()->size() >= 4) {
+      // Registry data holds the cell as the machine does, least significant byte first on Intel.
+      const auto& bytes = reg->asData()->bytes;
+      const uint32_t address =
+          uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+      return std::vector<Number>{Number::sint64((address >> 16) & 0xFF), Number::sint64((address >> 11) & 0x1F),
+                                 Number::sint64((address >> 8) & 0x7)};
+    }
+  return busNumbers(*pcidebug);
+}
+
 void forEachPciService(const std::function<bool(std::shared_ptr<pciDevice>)>& visit) {
   os::RegistryHandle iterator;
   if (os::IOServiceGetMatchingServices(os::kIOMasterPortDefault, os::IOServiceMatching("IOPCIDevice"),

@@ -21,6 +21,13 @@ namespace tvx::pci {
 // reads them. A pciDevice's bus and the EFI device path's PCI nodes both read it so.
 [[nodiscard]] std::vector<Number> busNumbers(std::string_view text);
 
+// The bus numbers of a PCI function's entry: those of its "pcidebug" where it has one; else bus,
+// device and function of the first cell of its "reg", the PCI configuration address the firmware
+// wrote (PCI Bus Binding to IEEE 1275, 2.2.1.1: bus in bits 16-23, device in bits 11-15, function
+// in bits 8-10), which systems before "pcidebug" (Mac OS X 10.5 and 10.6) hold alone; else those
+// of the empty text, a bus of 0. Absent when "pcidebug" is data that is no UTF-8.
+[[nodiscard]] std::optional<std::vector<Number>> entryBusNumbers(pciDevice::RegistryEntry entry);
+
 // Hands pciDevice::create of every IOPCIDevice service, in registry order, to visit(record) until
 // it answers false; nothing is visited when the registry cannot list them. Every handle taken is
 // released before this returns, on an early stop too.

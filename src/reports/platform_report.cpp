@@ -80,7 +80,9 @@ bool TarvexPlatformReport::smcDetailsWithError(tvx::ErrorRef* error) {
 
 bool TarvexPlatformReport::romDetailsWithError(tvx::ErrorRef* error) {
   if (firstRunDoneForROM_) return true;
-  tvx::os::RegistryHandle rom(tvx::os::IORegistryEntryFromPath(masterPort_, "IODeviceTree:/rom@0"));
+  // The one "rom" node below the device tree's root, whatever its unit address: most Macs write
+  // rom@0, the 12-inch MacBook rom@e0000. A path component without "@" matches any address.
+  tvx::os::RegistryHandle rom(tvx::os::IORegistryEntryFromPath(masterPort_, "IODeviceTree:/rom"));
   auto properties = adoptAndRead(romEntry_, std::move(rom), "NVRAM", error);
   if (!properties) return false;
   romRawDict_ = properties;

@@ -46,6 +46,7 @@ Dictionary pciProperties(uint32_t vendor, uint32_t device, const char* pcidebug)
 // | +-o ODD2   1111:2222 at 0:1:0
 // +-o PCI5  name <"PNP0A08">, compatible <"PNP0A03">   (a Mac's root: the firmware writes PciRoot)
 // | +-o MACP   106b:0001 at 0:10:0
+// | +-o OLDP   106b:0004, no "pcidebug": "reg" names 0:13:2 (Mac OS X 10.5 and 10.6)
 // +-o PCI6  name <"PNP0A08">, compatible <"ACPI0004","PNP0A03">
 // | +-o SECN   106b:0002 at 0:11:0
 // +-o PCI7  name <"PNP0A08">, compatible <"ACPI0004">  (no PNP identifier there: the name's)
@@ -76,6 +77,8 @@ struct Machine {
     auto pci5 =
         b.add(b.root(), "AppleACPIPCI", "PCI5", {{"name", textData("PNP0A08")}, {"compatible", textData("PNP0A03")}});
     b.add(pci5, "IOPCIDevice", "MACP", pciProperties(0x106b, 0x0001, "0:10:0"));
+    b.add(pci5, "IOPCIDevice", "OLDP",
+          {{"vendor-id", le32Data(0x106b)}, {"device-id", le32Data(0x0004)}, {"reg", le32Data(13 << 11 | 2 << 8)}});
     const Data both = textData(std::string("ACPI0004\0PNP0A03", 16));
     auto pci6 = b.add(b.root(), "AppleACPIPCI", "PCI6", {{"name", textData("PNP0A08")}, {"compatible", both}});
     b.add(pci6, "IOPCIDevice", "SECN", pciProperties(0x106b, 0x0002, "0:11:0"));
@@ -151,6 +154,7 @@ TEST_F(EfiStringTest, WalksUpToTheRootBridge) {
       {"compatible over name", 0x106b, 0x0001, "PciRoot(0x0)/Pci(0xa,0x0)"},
       {"the first PNP identifier compatible names", 0x106b, 0x0002, "PciRoot(0x0)/Pci(0xb,0x0)"},
       {"name where compatible names no PNP identifier", 0x106b, 0x0003, "PcieRoot(0x0)/Pci(0xc,0x0)"},
+      {"the configuration address of reg without pcidebug", 0x106b, 0x0004, "PciRoot(0x0)/Pci(0xd,0x2)"},
   };
   for (const auto& r : rows)
     EXPECT_EQ(pathsOf(efiObject::stringWithArray({object(r.vendor, r.device)})), std::vector<std::string>{r.path})

@@ -70,8 +70,9 @@ TEST_F(PciFaults, TheEfiStringIsTheHealthyOneOrAbsent) {
                  EXPECT_TRUE(!answer || *answer == *healthy) << tvx::testing::describe(step) << ": " << *answer;
                }) > 0;
   }
-  // The device's lookup (by its own matching dictionary), the parents on the way up, properties.
-  EXPECT_EQ(reached, 3);
+  // The device's lookup (by its own matching dictionary), the parents on the way up, properties,
+  // and each level's class (a PCI function without "pcidebug" is a level by its class).
+  EXPECT_EQ(reached, 4);
 }
 
 }  // namespace

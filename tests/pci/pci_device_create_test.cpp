@@ -140,14 +140,18 @@ TEST_F(PciDeviceCreate, ClassCodeSplitsIntoClassAndSubclass) {
   }
 }
 
-// "pcidebug" gives the bus numbers: ":" and "(" separate them; absent gives [0]; data that is
-// no text gives no list at all.
+// "pcidebug" gives the bus numbers: ":" and "(" separate them; data that is no text gives no list
+// at all. Without it (Mac OS X 10.5 and 10.6) the first cell of "reg", the configuration address,
+// gives bus, device and function; with neither the bus is [0].
 TEST_F(PciDeviceCreate, BusComesFromPcidebug) {
   struct Row {
     const char* name;
     std::optional<tvx::Value> pcidebug;
     std::optional<std::vector<int64_t>> bus;
+    std::optional<tvx::Value> reg = std::nullopt;
   };
+  // 0x00021900: bus 2, device 3, function 1, register 0; then a second cell the address ignores.
+  const tvx::Value reg(tvx::Data({0x00, 0x19, 0x02, 0x00, 0x10, 0x19, 0x02, 0x01}));
   const Row rows[] = {
       {"text", tvx::Value("3:0:1"), std::vector<int64_t>{3, 0, 1}},
       {"data with zero byte", tvx::Value(textData("0:31:3")), std::vector<int64_t>{0, 31, 3}},
@@ -155,10 +159,15 @@ TEST_F(PciDeviceCreate, BusComesFromPcidebug) {
       {"pieces without digits", tvx::Value("x: 7:-2"), std::vector<int64_t>{0, 7, -2}},
       {"missing", std::nullopt, std::vector<int64_t>{0}},
       {"undecodable data", tvx::Value(tvx::Data({0xFE, ':', '1'})), std::nullopt},
+      {"reg alone", std::nullopt, std::vector<int64_t>{2, 3, 1}, reg},
+      {"pcidebug over reg", tvx::Value("3:0:1"), std::vector<int64_t>{3, 0, 1}, reg},
+      {"reg shorter than a cell", std::nullopt, std::vector<int64_t>{0}, tvx::Value(tvx::Data({0x00, 0x19}))},
+      {"reg that is no data", std::nullopt, std::vector<int64_t>{0}, tvx::Value("0x1900")},
   };
   for (const auto& r : rows) {
     auto props = without(gpuProperties(), "pcidebug");
     if (r.pcidebug) props.insert_or_assign("pcidebug", *r.pcidebug);
+    if (r.reg) props.insert_or_assign("reg", *r.reg);
     install({{"DEV0", "IOPCIDevice", props}});
     auto record = pciDevice::create(entry("DEV0"));
     if (!r.bus) {

@@ -44,6 +44,18 @@ class PlatformReportTest : public ::testing::Test {
   std::optional<ScopedSource> guard_;
 };
 
+// The boot ROM is the one rom node below the device tree's root, whatever its unit address (the
+// 12-inch MacBook's is rom@e0000).
+TEST_F(PlatformReportTest, TheBootROMAtAnyUnitAddress) {
+  for (const char* address : {"0", "e0000", "ffe00000"}) {
+    MacShape shape = MacShape::laptop();
+    shape.romAddress = address;
+    auto report = make(shape, nullptr);
+    ASSERT_NE(report, nullptr) << address;
+    EXPECT_EQ(report->romVersion(), std::string("MBP111.88Z.0138.B00.1310311702\0", 31)) << address;
+  }
+}
+
 TEST_F(PlatformReportTest, LaptopGivesEveryValue) {
   tvx::ErrorRef error;
   auto report = make(MacShape::laptop(), &error);

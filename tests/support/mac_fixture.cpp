@@ -61,7 +61,7 @@ std::shared_ptr<const os::Registry> buildRegistry(const MacShape& shape) {
   if (shape.platformExpert) parent = b.add(b.root(), "IOPlatformExpertDevice", "MacBookPro11,1", *shape.platformExpert);
   if (shape.smc) b.add(parent, "AppleSMC", "SMC", *shape.smc, "0");
   if (shape.battery) b.add(parent, "AppleSmartBattery", "AppleSmartBattery", *shape.battery);
-  if (shape.rom) b.add(b.root(), "IOService", "rom", *shape.rom, "0", os::Plane::DeviceTree);
+  if (shape.rom) b.add(b.root(), "IOService", "rom", *shape.rom, shape.romAddress, os::Plane::DeviceTree);
   return std::move(b).build();
 }
 

@@ -8,6 +8,8 @@
 #include <tarvex/values.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "os/kernel_values.h"
 #include "os/registry_tree.h"
@@ -20,6 +22,7 @@ struct MacShape {
   std::optional<Dictionary> platformExpert;
   std::optional<Dictionary> smc;
   std::optional<Dictionary> rom;
+  std::string romAddress = "0";  // the rom node's unit address: rom@0 on most Macs
   std::optional<Dictionary> battery;
   bool byteOrderReadable = true;
   bool memorySizeReadable = true;

@@ -24,7 +24,7 @@ const std::vector<CommandAdder> kCommands = {
     tarvex_cli::addCpuCommand,     tarvex_cli::addRamCommand,     tarvex_cli::addMacCommand,
     tarvex_cli::addEfiCommand,     tarvex_cli::addMachineCommand, tarvex_cli::addPlatformCommand,
     tarvex_cli::addBatteryCommand, tarvex_cli::addPciCommand,     tarvex_cli::addGpuCommand,
-    tarvex_cli::addIoregCommand,
+    tarvex_cli::addIoregCommand,   tarvex_cli::addHtmlCommand,
 };
 
 // Plain `tarvex`: every report the library can make about the machine, one after another, in the

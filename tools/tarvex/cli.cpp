@@ -6,6 +6,7 @@
 #include <tarvex/snapshot.h>
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -133,7 +134,15 @@ void addSources(ReportOutput& output, std::vector<tvx::FigureSourceNote> madeFro
 
 }  // namespace
 
-int showReports(const Command& command, const GlobalOptions& options, std::ostream& out, std::ostream& err) {
+int showReports(const Command& command, const GlobalOptions& options, std::ostream& standardOutput, std::ostream& err) {
+  std::ofstream file;
+  const bool toFile = command.outputFile && !command.outputFile->empty();
+  if (toFile) file.open(*command.outputFile, std::ios::binary | std::ios::trunc);
+  std::ostream& out = toFile ? file : standardOutput;
+  if (toFile && !file) {
+    err << "tarvex: cannot write " << visibleText(*command.outputFile) << '\n';
+    return 1;
+  }
   int status = 0;
   std::vector<std::pair<std::string, ReportOutput>> shownJson;  // written once all are made
   bool anyShown = false;
@@ -156,6 +165,10 @@ int showReports(const Command& command, const GlobalOptions& options, std::ostre
     anyShown = true;
   }
   if (options.json && anyShown) writeJson(out, std::move(shownJson), masking);
+  if (toFile && !file.flush()) {
+    err << "tarvex: write error: " << visibleText(*command.outputFile) << '\n';
+    return 1;
+  }
   return status;
 }
 

@@ -108,13 +108,15 @@ struct Command {
   // The overview counts only the reports that could not be made: a laptop without Ethernet, whose
   // MAC address report is made with the address absent, has a whole overview.
   bool overview = false;
+  // -o FILE of a command that writes a file: the output goes there instead (empty: standard output).
+  std::shared_ptr<const std::string> outputFile = nullptr;
 };
 
 // Makes the command's reports in order and shows each: its problem on `err`, then its text on
-// `out` (a blank line between two reports), or with --json one object keyed by report name once
-// all are made, indented by two with one trailing line feed, as jsonText(doc, 2) gives the
-// whole document. Answers the exit status.
-int showReports(const Command& command, const GlobalOptions& options, std::ostream& out, std::ostream& err);
+// `standardOutput`, or the command's output file (a blank line between two reports), or with --json one object keyed by
+// report name once all are made, indented by two with one trailing line feed, as jsonText(doc, 2) gives the whole
+// document. Answers the exit status.
+int showReports(const Command& command, const GlobalOptions& options, std::ostream& standardOutput, std::ostream& err);
 
 // The commands, each added to the tool as a subcommand, in the order `tarvex --help` lists them.
 Command addCpuCommand(CLI::App& app);
@@ -127,6 +129,7 @@ Command addBatteryCommand(CLI::App& app);
 Command addPciCommand(CLI::App& app);
 Command addGpuCommand(CLI::App& app);
 Command addIoregCommand(CLI::App& app);
+Command addHtmlCommand(CLI::App& app);
 
 // The reports of the plain `tarvex` overview, through the shared facade where it keeps them.
 Report cpuSection();

@@ -9,12 +9,6 @@
 
 namespace tarvex_cli {
 
-namespace {
-
-constexpr size_t kIndent = 2;  // as the tool indents every document
-
-}  // namespace
-
 void JsonStream::beginObject() {
   beginMember();
   out_ << '{';
@@ -23,7 +17,7 @@ void JsonStream::beginObject() {
 
 void JsonStream::key(const std::string& key) {
   beginMember();
-  out_ << jsonText(masker_ ? masker_->text(key) : key) << ": ";
+  out_ << jsonText(masker_ ? masker_->text(key) : key) << (indent_ < 0 ? ":" : ": ");
   afterKey_ = true;
 }
 
@@ -39,7 +33,7 @@ void JsonStream::endArray() { end(']'); }
 
 void JsonStream::value(const nlohmann::json& value) {
   beginMember();
-  writeIndented(jsonText(masker_ ? masker_->json(value) : value, kIndent));
+  writeIndented(jsonText(masker_ ? masker_->json(value) : value, indent_));
 }
 
 bool JsonStream::good() const { return static_cast<bool>(out_); }
@@ -50,7 +44,11 @@ void JsonStream::beginMember() {
     return;
   }
   if (empty_.empty()) return;
-  out_ << (empty_.back() ? "\n" : ",\n") << std::string(kIndent * empty_.size(), ' ');
+  if (indent_ < 0) {
+    if (!empty_.back()) out_ << ',';
+  } else {
+    out_ << (empty_.back() ? "\n" : ",\n") << std::string(static_cast<size_t>(indent_) * empty_.size(), ' ');
+  }
   empty_.back() = false;
 }
 
@@ -58,14 +56,14 @@ void JsonStream::end(char close) {
   const bool wasEmpty = empty_.back();
   empty_.pop_back();
   // nlohmann::json writes an empty container as "{}" or "[]", on its opening line.
-  if (!wasEmpty) out_ << '\n' << std::string(kIndent * empty_.size(), ' ');
+  if (!wasEmpty && indent_ >= 0) out_ << '\n' << std::string(static_cast<size_t>(indent_) * empty_.size(), ' ');
   out_ << close;
 }
 
 // A value's text as nlohmann::json indents it at the top, moved in to the open containers' depth.
 // Its line breaks are all between members, since a JSON string holds none unescaped.
 void JsonStream::writeIndented(const std::string& text) {
-  const std::string indent(kIndent * empty_.size(), ' ');
+  const std::string indent(indent_ < 0 ? 0 : static_cast<size_t>(indent_) * empty_.size(), ' ');
   size_t start = 0;
   for (size_t at; (at = text.find('\n', start)) != std::string::npos; start = at + 1)
     out_.write(text.data() + start, static_cast<std::streamsize>(at + 1 - start)) << indent;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A JSON document written as it is made, a value at a time, in the very text that nlohmann::json
 // gives for the whole document with an indent of two (jsonText): a report as large as a registry
-// tree of many entries can then go to the output without ever being one value in memory.
+// tree of many entries can then go to the output without ever being one value in memory. A stream
+// made with an indent of -1 writes the same document on one line, as jsonText(doc) gives it.
 #pragma once
 
 #include <iosfwd>
@@ -15,7 +16,7 @@ class Masker;
 
 class JsonStream {
  public:
-  explicit JsonStream(std::ostream& out) : out_(out) {}
+  explicit JsonStream(std::ostream& out, int indent = 2) : out_(out), indent_(indent) {}
 
   // Every key and value written from now on is masked by it; none: written as it is.
   void maskWith(const Masker* masker) { masker_ = masker; }
@@ -40,6 +41,7 @@ class JsonStream {
   void writeIndented(const std::string& text);
 
   std::ostream& out_;
+  int indent_;  // spaces per level; -1: no line breaks at all
   const Masker* masker_ = nullptr;
   std::vector<bool> empty_;  // for each open container: whether it has no member yet
   bool afterKey_ = false;

@@ -5,8 +5,6 @@
 // device's programming interface, subsystem and EFI device path, --tree draws the bridges and
 // devices as `lspci -tv` does. Exits 1 when no device is listed, 2 for a selector or database
 // that cannot be used.
-#include <tarvex/efi.h>
-#include <tarvex/efi_layout.h>
 #include <tarvex/pci.h>
 
 #include <filesystem>
@@ -30,11 +28,6 @@ struct PciOptions {
   bool verbose = false;
   bool tree = false;
 };
-
-std::optional<std::string> devicePathText(const pciDevice& device) {
-  const auto path = efiObject::devicePath(device);
-  return path ? std::optional(tvx::efi::pathText(*path)) : std::nullopt;
-}
 
 ReportOutput pciOutput(const PciOptions& options) {
   pciFilter selector;

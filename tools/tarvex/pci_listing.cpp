@@ -4,6 +4,9 @@
 // scripts) who know lspci read them as they are used to; the texts of one device are the library's.
 #include "pci_listing.h"
 
+#include <tarvex/efi.h>
+#include <tarvex/efi_layout.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -129,6 +132,11 @@ class TreeDrawing {
 
 std::string pciTree(const PciDevices& devices, bool names, const std::vector<std::optional<std::string>>* paths) {
   return TreeDrawing(devices, names, paths).draw();
+}
+
+std::optional<std::string> devicePathText(const pciDevice& device) {
+  const auto path = efiObject::devicePath(device);
+  return path ? std::optional(tvx::efi::pathText(*path)) : std::nullopt;
 }
 
 }  // namespace tarvex_cli

@@ -24,6 +24,10 @@ void sortBySlot(PciDevices& devices);
 // subsystem, and the device's EFI device path where one can be built.
 [[nodiscard]] std::string pciDetails(const pciDevice& device, const std::optional<std::string>& devicePath);
 
+// The device's EFI device path as text ("PciRoot(0x0)/Pci(0x2,0x0)"); absent where the registry
+// does not lead from the device up to a PCI root bridge.
+[[nodiscard]] std::optional<std::string> devicePathText(const pciDevice& device);
+
 // One object per device with every field and derived value; absent values are null, and so are
 // the derived values that would stand for them: a bdf of -1 (too few bus numbers), an entry ID of
 // 0 (none given), class names with a part missing.

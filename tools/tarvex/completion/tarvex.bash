@@ -4,7 +4,7 @@
 
 _tarvex() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands="cpu ram mac efi machine platform battery pci gpu ioreg"
+  local commands="cpu ram mac efi machine platform battery pci gpu ioreg html"
   local global="--json --snapshot --strict --root --mask --help"
   local command="" efi_command="" snapshot="" i
   for ((i = 1; i < COMP_CWORD; i++)); do
@@ -13,7 +13,7 @@ _tarvex() {
         snapshot=${COMP_WORDS[i + 1]}
         ((i++))
         ;;
-      --root | -i | -s | -d | --plane | -c | -n | -k)
+      --root | -i | -s | -d | --plane | -c | -n | -k | -o | --output)
         # An option whose value follows; `pci -n` takes none.
         [[ $command == pci && ${COMP_WORDS[i]} == -n ]] || ((i++))
         ;;
@@ -33,7 +33,7 @@ _tarvex() {
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return
       ;;
-    -i)
+    -i | -o | --output)
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
@@ -56,6 +56,7 @@ _tarvex() {
     "") words="$commands $global --version" ;;
     pci) words="-s -d -i -n -v -t --tree $global" ;;
     ioreg) words="--plane -c -n -k -r -d -a $global" ;;
+    html) words="-o --output $global" ;;
     efi)
       case $efi_command in
         "") words="build decode path" ;;
