@@ -11,7 +11,7 @@
 
 #include "foundation/text_scan.h"
 #include "os/core_foundation.h"
-#include "os/process_environment.h"
+#include "os/diagnostics.h"
 #include "os/registry.h"
 
 namespace tvx {

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string>
 
+#include "os/diagnostics.h"
 #include "os/figure_sources.h"
 #include "os/source.h"
 
@@ -45,9 +48,20 @@ int sysctlbyname(const char* name, void* oldValue, size_t* oldSize, const void* 
     return -1;
   }
   auto provider = activeSource()->kernelValues;
-  if (!provider) return answerUnknownKernelValue();
-  const int result = provider->read(name, oldValue, oldSize);
+  LookTrail trail;
+  const int result = provider ? provider->read(name, oldValue, oldSize) : answerUnknownKernelValue();
   if (result == 0 && oldValue) noteFigureSource(name, provider->sourceOf(name));
+  // A reader probes, then reads: a name the source does not answer is said at the probe.
+  if (result != 0 && (!oldValue || errno != ENOENT) && diagnosing()) {
+    const int failure = errno;
+    std::string line = std::string("kernel value ") + name + ": " +
+                       (!provider           ? "this source has no kernel values"
+                        : failure == ENOENT ? "missing"
+                                            : std::string("unreadable (") + std::strerror(failure) + ")");
+    if (const std::string looks = trail.text(); !looks.empty()) line += "; looked for " + looks;
+    diagnose(line);
+    errno = failure;
+  }
   return result;
 }
 
@@ -140,7 +154,10 @@ std::string_view KernelValueTable::sourceOf(std::string_view name) const {
 
 int KernelValueTable::read(std::string_view name, void* buffer, size_t* size) {
   auto it = entries_.find(name);
-  if (it == entries_.end()) return answerUnknownKernelValue();
+  if (it == entries_.end()) {
+    if (!listing_.empty()) noteLook(listing_, lacking_);
+    return answerUnknownKernelValue();
+  }
   const Entry& entry = it->second;
   if (entry.probeFailure) {
     errno = entry.probeFailure->err;

@@ -81,6 +81,12 @@ class KernelValueTable : public KernelValues {
   void failRead(std::string name, int result = -1, int err = EIO);
 
   bool contains(std::string_view name) const { return entries_.find(name) != entries_.end(); }
+  // The listing the values were read from ("sysctl.txt") and what it shows of a name the table
+  // lacks, for the diagnostic line of such a name.
+  void setListing(std::string listing, std::string lacking = "no line for it") {
+    listing_ = std::move(listing);
+    lacking_ = std::move(lacking);
+  }
   // The names that hold a value, in order.
   std::vector<std::string_view> names() const;
 
@@ -114,6 +120,8 @@ class KernelValueTable : public KernelValues {
   std::string source_;
   std::map<std::string, std::string, std::less<>> sources_;
   std::map<std::string, std::string, std::less<>> origins_;
+  std::string listing_;
+  std::string lacking_;
 };
 
 }  // namespace tvx::os

@@ -64,46 +64,4 @@ std::shared_ptr<UserDefaults> makeLanguageDefaults(const std::vector<std::string
   return std::make_shared<UserDefaultsTable>(Dictionary{{std::string(kAppleLanguagesKey), Value(std::move(list))}});
 }
 
-// ---- Standard output ------------------------------------------------------------------------
-
-namespace {
-
-struct Log {
-  std::mutex mutex;
-  LogHook hook;  // empty: the lines are dropped
-};
-
-Log& sharedLog() {
-  static Log shared;
-  return shared;
-}
-
-}  // namespace
-
-void logLine(std::string_view line) {
-  Log& shared = sharedLog();
-  std::lock_guard lock(shared.mutex);
-  if (shared.hook) shared.hook(line);
-}
-
 }  // namespace tvx::os
-
-namespace tvx {
-
-void setLogHook(LogHook hook) {
-  os::Log& shared = os::sharedLog();
-  std::lock_guard lock(shared.mutex);
-  shared.hook = std::move(hook);
-}
-
-void setStandardOutput(std::ostream* stream) {
-  if (!stream) return setLogHook(nullptr);
-  setLogHook([stream](std::string_view line) {
-    std::string whole(line);
-    whole += '\n';
-    *stream << whole;
-    stream->flush();
-  });
-}
-
-}  // namespace tvx

@@ -64,12 +64,4 @@ inline constexpr std::string_view kAppleLanguagesKey = "AppleLanguages";
 // A store that holds only the preferred languages, most preferred first.
 [[nodiscard]] std::shared_ptr<UserDefaults> makeLanguageDefaults(const std::vector<std::string>& languages);
 
-// ---- Diagnostic lines -----------------------------------------------------------------------
-// The host's log hook (tarvex/standard_output.h), nothing while none is set. Each line reaches it
-// whole, one caller at a time, so lines of concurrent callers never tear, although their order is
-// theirs.
-
-// Hands `line`, without a line feed, to the log hook.
-void logLine(std::string_view line);
-
 }  // namespace tvx::os

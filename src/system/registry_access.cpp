@@ -9,6 +9,7 @@
 #include "foundation/dates.h"
 #include "foundation/text_scan.h"
 #include "foundation/utf8.h"
+#include "os/diagnostics.h"
 
 namespace tvx::system {
 
@@ -30,7 +31,9 @@ std::optional<os::mach_port_t> resolveMasterPort(os::mach_port_t given, ErrorRef
 }
 
 os::RegistryHandle firstServiceOfClass(os::mach_port_t port, const char* className) {
-  return os::RegistryHandle(os::IOServiceGetMatchingService(port, os::IOServiceMatching(className)));
+  os::RegistryHandle service(os::IOServiceGetMatchingService(port, os::IOServiceMatching(className)));
+  if (!service) os::diagnose(std::string("registry entry of class ") + className + ": missing");
+  return service;
 }
 
 std::shared_ptr<const Dictionary> readAllProperties(os::io_registry_entry_t entry, ErrorRef* error) {

@@ -6,9 +6,11 @@
 #include <tarvex/version.h>
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli.h"
@@ -66,6 +68,10 @@ int run(int argc, char** argv) {
                    ->type_name("DIR");
   root->excludes(app.get_option("--snapshot"));
   app.add_flag("--mask", options.mask, "Hide serial numbers, UUIDs and MAC addresses, for pasting into bug reports");
+  bool debug = false;
+  app.add_flag("--debug", debug,
+               "Say on standard error, for each figure left out, what was looked for and what was found instead "
+               "(also TARVEX_DEBUG=1)");
   app.add_flag_callback(
       "--version",
       [] {
@@ -104,6 +110,12 @@ int run(int argc, char** argv) {
     // --help and --version end here too, with status 0; every other parse error is a usage error.
     return app.exit(e) == 0 ? 0 : 2;
   }
+
+  // Before any source is read, so that a snapshot's or a tree's missing parts are said too.
+  const char* debugVariable = std::getenv("TARVEX_DEBUG");
+  if (debug || (debugVariable && std::string_view(debugVariable) == "1"))
+    tvx::setDiagnosticHook(
+        [](std::string_view line) { std::cerr << "tarvex: debug: " << tarvex_cli::visibleText(line) << '\n'; });
 
   if (options.snapshot) {
     std::string error;

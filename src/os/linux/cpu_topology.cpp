@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "foundation/text_scan.h"
+#include "os/diagnostics.h"
 #include "os/linux/linux_kernel_values.h"
 
 namespace tvx::os::linux_source {
@@ -131,6 +132,7 @@ std::optional<int64_t> unifiedCacheBytesOf(const SysfsTree& tree, unsigned cpu, 
       auto size = tree.readLine(folder + "size");
       return size ? parseCacheSize(*size) : std::nullopt;
     }
+    noteLook(tree.shownPath(*cacheDir) + "/index*", "no unified cache of level " + std::to_string(level));
     return std::nullopt;
   }
   if (level != 2) return std::nullopt;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <system_error>
@@ -18,6 +19,7 @@
 
 #include "foundation/text_scan.h"
 #include "os/bounded_file.h"
+#include "os/diagnostics.h"
 
 namespace tvx::os::linux_source {
 
@@ -86,18 +88,46 @@ bool isPlainRelative(std::string_view path) {
   return true;
 }
 
+// What a diagnostic line says was found in place of a regular file.
+const char* kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "another kind (a folder)";
+  if (S_ISFIFO(mode)) return "another kind (a FIFO)";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "another kind (a device)";
+  if (S_ISSOCK(mode)) return "another kind (a socket)";
+  if (S_ISLNK(mode)) return "another kind (a link)";
+  return "another kind";
+}
+
+// A file that could not be opened or read, for a diagnostic line.
+void noteUnreadable(const std::string& file, int error) {
+  if (!diagnosing()) return;
+  if (error == ENOENT || error == ENOTDIR) return noteLook(file, "missing");
+  if (error == ELOOP) return noteLook(file, "another kind (a link)");
+  noteLook(file, std::string("unreadable (") + std::strerror(error) + ")");
+}
+
 // The regular file open on fd, at most kMaxFileSize bytes of it; with stopAfter, only up to the
 // chunk where that text first appears. Plain system calls rather than a stream: the files are
 // small, many are read per query, and a stream's set-up costs more than the read itself.
-std::optional<std::string> readOpenFile(int fd, std::string_view stopAfter) {
+std::optional<std::string> readOpenFile(int fd, std::string_view stopAfter, const std::string& file) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (::fstat(fd, &st) != 0) {
+    noteUnreadable(file, errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    noteLook(file, kindOf(st.st_mode));
+    return std::nullopt;
+  }
   std::string contents;
   std::array<char, 4096> buffer{};
   while (contents.size() < SysfsTree::kMaxFileSize) {
     ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;  // EIO of a write-only attribute, EACCES, ...
+    if (n < 0) {  // EIO of a write-only attribute, EACCES, ...
+      noteUnreadable(file, errno);
+      return std::nullopt;
+    }
     if (n == 0) break;
     contents.append(buffer.data(), static_cast<size_t>(n));
     if (!stopAfter.empty() && contents.find(stopAfter) != std::string::npos) break;
@@ -111,8 +141,11 @@ std::optional<std::string> readOpenFile(int fd, std::string_view stopAfter) {
 
 std::optional<std::string> readFileAt(const std::string& file, std::string_view stopAfter) {
   FileDescriptor fd(::open(file.c_str(), kOpenFlags));
-  if (fd.get() < 0) return std::nullopt;
-  return readOpenFile(fd.get(), stopAfter);
+  if (fd.get() < 0) {
+    noteUnreadable(file, errno);
+    return std::nullopt;
+  }
+  return readOpenFile(fd.get(), stopAfter, file);
 }
 
 }  // namespace
@@ -133,10 +166,16 @@ std::string_view baseName(std::string_view path) {
 // What a remembering tree has read: file contents and resolutions by call, folder listings by
 // folder. Several threads may ask at once; a call that two make at the same moment is read twice
 // and remembered once, which costs less than holding the lock across a read.
+template <class T>
+struct Remembered {
+  T answer;
+  std::vector<std::string> looks;  // what the read that made it found missing
+};
+
 struct SysfsTree::Memory {
   std::mutex mutex;
-  std::unordered_map<std::string, std::optional<std::string>> texts;
-  std::unordered_map<std::string, std::vector<std::string>> listings;
+  std::unordered_map<std::string, Remembered<std::optional<std::string>>> texts;
+  std::unordered_map<std::string, Remembered<std::vector<std::string>>> listings;
 
   auto& table(const std::optional<std::string>*) { return texts; }
   auto& table(const std::vector<std::string>*) { return listings; }
@@ -154,11 +193,20 @@ T SysfsTree::remembered(char call, std::string_view dir, std::string_view path, 
   auto& table = memory_->table(static_cast<const T*>(nullptr));
   {
     std::lock_guard lock(memory_->mutex);
-    if (auto it = table.find(key); it != table.end()) return it->second;
+    if (auto it = table.find(key); it != table.end()) {
+      // What the first call found missing is said again for the call that asks now.
+      for (const auto& look : it->second.looks) noteLook(look);
+      return it->second.answer;
+    }
   }
-  T answer = make();
+  Remembered<T> made;
+  {
+    LookTrail trail;
+    made.answer = make();
+    made.looks = trail.looks();
+  }
   std::lock_guard lock(memory_->mutex);
-  return table.try_emplace(std::move(key), std::move(answer)).first->second;
+  return table.try_emplace(std::move(key), std::move(made)).first->second.answer;
 }
 
 bool SysfsTree::isSystemRoot() const {
@@ -182,18 +230,27 @@ std::optional<std::string> SysfsTree::walk(std::string_view canonicalDir, std::s
     pending.pop_front();
     if (component == ".") continue;
     if (component == "..") {
-      if (resolved.empty()) return std::nullopt;  // would climb above the root
+      if (resolved.empty()) {  // would climb above the root
+        noteLook(below(root_, canonicalDir, path), "a link that leads out of the root");
+        return std::nullopt;
+      }
       resolved.pop_back();
       continue;
     }
     const std::string candidate = below(root_, joinAll(resolved), component);
     struct stat st {};
-    if (::lstat(candidate.c_str(), &st) != 0) return std::nullopt;
+    if (::lstat(candidate.c_str(), &st) != 0) {
+      noteUnreadable(candidate, errno);
+      return std::nullopt;
+    }
     if (!S_ISLNK(st.st_mode)) {
       resolved.push_back(std::move(component));
       continue;
     }
-    if (++hops > kMaxLinkHops) return std::nullopt;
+    if (++hops > kMaxLinkHops) {
+      noteLook(below(root_, canonicalDir, path), "links that loop");
+      return std::nullopt;
+    }
     std::array<char, 4096> target{};
     ssize_t n = ::readlink(candidate.c_str(), target.data(), target.size());
     if (n <= 0 || static_cast<size_t>(n) >= target.size()) return std::nullopt;
@@ -262,14 +319,20 @@ std::optional<std::string> SysfsTree::readPath(std::string_view canonicalDir, st
 std::optional<std::string> SysfsTree::readFresh(std::string_view canonicalDir, std::string_view path,
                                                 std::string_view stopAfter) const {
   if (isPlainRelative(path)) {
-    FileDescriptor fd(openWithoutLinks(below(root_, canonicalDir, path)));
-    if (fd.get() >= 0) return readOpenFile(fd.get(), stopAfter);
-    if (!walkAfter(errno)) return std::nullopt;
+    const std::string file = below(root_, canonicalDir, path);
+    FileDescriptor fd(openWithoutLinks(file));
+    if (fd.get() >= 0) return readOpenFile(fd.get(), stopAfter, file);
+    if (!walkAfter(errno)) {
+      noteUnreadable(file, errno);
+      return std::nullopt;
+    }
   }
   auto canonical = resolveBelow(canonicalDir, path);
   if (!canonical) return std::nullopt;
   return readFileAt(below(root_, *canonical, {}), stopAfter);
 }
+
+std::string SysfsTree::shownPath(std::string_view canonicalPath) const { return below(root_, canonicalPath, {}); }
 
 std::vector<std::string> SysfsTree::list(std::string_view canonicalDir) const {
   return remembered<std::vector<std::string>>('d', canonicalDir, {}, {}, [&] { return listFresh(canonicalDir); });

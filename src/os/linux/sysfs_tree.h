@@ -76,6 +76,9 @@ class SysfsTree {
   // Whether `name` in a canonical directory is a directory itself, not a link to one.
   [[nodiscard]] bool isRealDirectory(std::string_view canonicalDir, std::string_view name) const;
 
+  // The file system path of a canonical path, as diagnostic lines name what was looked for.
+  [[nodiscard]] std::string shownPath(std::string_view canonicalPath) const;
+
   // The names in a canonical directory, sorted; empty when it is missing or unreadable.
   [[nodiscard]] std::vector<std::string> list(std::string_view canonicalDir) const;
 

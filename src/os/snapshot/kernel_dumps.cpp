@@ -307,6 +307,7 @@ Result<void> loadKernelDumps(const std::filesystem::path& folder, Source& source
   if (*sysctlText) {
     values = parseSysctlDump(**sysctlText).values;
     values->setSource(std::string(kSysctlSource));
+    values->setListing(sysctlPath.string());
     completeListing(*values);
   }
   if (registry) {
@@ -332,6 +333,7 @@ Result<void> loadKernelDumps(const std::filesystem::path& folder, Source& source
     if (!values) values = std::make_shared<KernelValueTable>();
     complete(*values);
   }
+  if (values && !*sysctlText) values->setListing(sysctlPath.string(), "missing");
   if (values) source.kernelValues = std::move(values);
   return {};
 }
