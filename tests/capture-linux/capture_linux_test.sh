@@ -2,7 +2,10 @@
 # SPDX-License-Identifier: MIT
 # The Linux capture script, round-tripped through `tarvex --root`:
 # - every hand-made tree of tests/fixtures/linux, captured with --from, reads as the tree itself;
-# - --mask leaves no serial number, UUID or MAC address of the tree in the capture;
+# - --mask leaves no serial number, UUID or MAC address of the tree in the capture, nor a MAC
+#   address in the EUI-64 form of an IPv6 route;
+# - a link of the tree that leads out of it is neither followed nor copied, and nothing is written
+#   outside the capture;
 # - --tar writes the same files as an archive; an existing folder or file is never overwritten.
 #   capture_linux_test.sh CAPTURE_SCRIPT TARVEX FIXTURES_DIR
 set -eu
@@ -38,6 +41,28 @@ for secret in "$serial" "$uuid" $(cat "$fixtures/$laptop"/sys/class/net/*/addres
   if grep -rqiF -- "$secret" "$work/masked"; then fail "--mask left $secret in the capture"; fi
 done
 reports --root "$work/masked" | grep -q '"serial": "XXXXXXXXXXXX"' || fail "--mask: no masked serial in the report"
+
+# A tree with an IPv6 route of an address made from a MAC address (02:fc:00:00:00:01), an
+# interface and a cpuinfo that are links out of the tree, to a folder and a file of the host.
+hostile="$work/hostile-tree"
+cp -a "$fixtures/$laptop" "$hostile"
+mkdir -p "$hostile/proc/net" "$work/host"
+printf 'fe8000000000000000fc00fffe000001 80 00000000000000000000000000000000 00 00000000000000000000000000000000 00000000 00000001 00000000 80200001 eth0\n' \
+  >"$hostile/proc/net/ipv6_route"
+printf '02:aa:bb:cc:dd:ee\n' >"$work/host/address"
+printf 'host secret\n' >"$work/host/secret"
+ln -s "$work/host" "$hostile/sys/class/net/evil"
+rm -f "$hostile/proc/cpuinfo"
+ln -s "$work/host/secret" "$hostile/proc/cpuinfo"
+sh "$capture" --mask --from "$hostile" "$work/hostile-capture" || fail "capture of the hostile tree failed"
+[ "$(cat "$work/host/address")" = "02:aa:bb:cc:dd:ee" ] || fail "--mask wrote into a folder outside the capture"
+if grep -rqF "host secret" "$work/hostile-capture"; then fail "a file outside the tree landed in the capture"; fi
+if [ -e "$work/hostile-capture/sys/class/net/evil" ] || [ -L "$work/hostile-capture/sys/class/net/evil" ]; then
+  fail "a link out of the tree was copied"
+fi
+if grep -qi "00fc00fffe000001" "$work/hostile-capture/proc/net/ipv6_route"; then fail "--mask left a MAC address in EUI-64 form"; fi
+grep -q "^fe80000000000000000000fffe000000 80 " "$work/hostile-capture/proc/net/ipv6_route" ||
+  fail "--mask did not keep the route's shape: $(cat "$work/hostile-capture/proc/net/ipv6_route")"
 
 # --tar: the same files, in an archive.
 sh "$capture" --tar --from "$fixtures/$laptop" "$work/laptop.tar.gz" || fail "--tar failed"
