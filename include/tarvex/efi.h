@@ -24,8 +24,8 @@ class TARVEX_API efiObject {
   // its value takes in the string (NumberSize).
   static std::shared_ptr<efiObject> create(std::shared_ptr<pciDevice> device, tvx::Dictionary properties);
 
-  // The record of the first PCI device the registry holds at bus:device.function (PCI domain 0,
-  // which is all the registry's bus numbers name), read as pciDevice::create reads an entry, so
+  // The record of the first PCI device the registry holds at bus:device.function (in registry
+  // order, whatever its PCI domain), read as pciDevice::create reads an entry, so
   // that an object made with it finds its path by that entry's vendor and device IDs. nullptr when
   // no PCI device sits there or the registry cannot list its PCI devices.
   static std::shared_ptr<pciDevice> pciDeviceAt(uint8_t bus, uint8_t device, uint8_t function);

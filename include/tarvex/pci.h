@@ -153,6 +153,11 @@ class TARVEX_API pciDevice final : public tvx::Object {
   void setBus(std::optional<std::vector<tvx::Number>> v) { bus_.store(std::move(v)); }
   std::optional<tvx::Number> revision() const { return revision_.load(); }
   void setRevision(std::optional<tvx::Number> v) { revision_.store(v); }
+  // The PCI domain (segment) of the host bridge the device sits below: the bridge's "_SEG" where
+  // it gives one (the ACPI segment, a Linux machine's domain), else the bridge's place among the
+  // registry's host bridges, 0 for the first (Apple silicon's PCIe root complexes are 0, 1, 2).
+  std::optional<tvx::Number> domain() const { return domain_.load(); }
+  void setDomain(std::optional<tvx::Number> v) { domain_.store(v); }
   // The IDs the registry name claims, else the real ones; the database names follow these.
   std::optional<tvx::Number> shadowDevice() const { return shadowDevice_.load(); }
   void setShadowDevice(std::optional<tvx::Number> v) { shadowDevice_.store(v); }
@@ -181,10 +186,11 @@ class TARVEX_API pciDevice final : public tvx::Object {
   // and function (0 for those the registry does not give), then a bridge's secondary and
   // subordinate bus where it has them.
   std::vector<int64_t> busBytes() const;
-  // "00:02.0": bus, device and function of busBytes, as lspci writes a device's place.
+  // "00:02.0": bus, device and function of busBytes, as lspci writes a device's place; a device
+  // of a domain other than 0 has it in front, "0001:00:00.0", as lspci writes such a domain.
   std::string slotText() const;
 
-  // The line lspci prints in that form (the registry gives no PCI domain, so there is none): "00:02.0 VGA compatible
+  // The line lspci prints in that form, from the device's slotText: "00:02.0 VGA compatible
   // controller [0300]: Intel Corporation Device [8086:0166] (rev 09)". Where the database has no name it writes lspci's
   // words: "Device" (with the ID when only names are shown), the class's name where the subclass
   // has none, "Class" when neither has one.
@@ -213,6 +219,7 @@ class TARVEX_API pciDevice final : public tvx::Object {
   tvx::AtomicField<std::optional<tvx::Number>> pciSubClass_;
   tvx::AtomicField<std::optional<std::vector<tvx::Number>>> bus_;
   tvx::AtomicField<std::optional<tvx::Number>> revision_;
+  tvx::AtomicField<std::optional<tvx::Number>> domain_;
   tvx::AtomicField<std::optional<tvx::Number>> shadowDevice_;
   tvx::AtomicField<std::optional<tvx::Number>> shadowVendor_;
   tvx::AtomicField<std::optional<std::string>> vendorString_;

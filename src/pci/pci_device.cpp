@@ -123,30 +123,37 @@ int64_t packed(const std::optional<Number>& high, const std::optional<Number>& l
 // --- Reading a record ----------------------------------------------------------------------------
 
 std::shared_ptr<pciDevice> pciDevice::create(RegistryEntry entry) {
+  auto record = tvx::pci::readRecord(entry);
+  if (record->domain()) record->setDomain(tvx::Number::sint64(tvx::pci::domainOfEntry(entry)));
+  return record;
+}
+
+std::shared_ptr<pciDevice> tvx::pci::readRecord(pciDevice::RegistryEntry entry) {
   using tvx::Number;
-  auto record = make();
+  auto record = pciDevice::make();
   uint64_t entryID = 0;
   if (tvx::os::IORegistryEntryGetRegistryEntryID(entry, &entryID) == tvx::os::KERN_SUCCESS) record->setEntryID(entryID);
-  record->setVendor(grabNumber("vendor-id", entry));
-  record->setDevice(grabNumber("device-id", entry));
+  record->setVendor(pciDevice::grabNumber("vendor-id", entry));
+  record->setDevice(pciDevice::grabNumber("device-id", entry));
   if (auto numbers = tvx::pci::entryBusNumbers(entry)) record->setBus(std::move(*numbers));
 
   // Not a PCI device: the record keeps its entry ID and says nothing else. This is a plain
   // outcome of reading, not an error, so nothing is reported to the caller.
-  if (!isPCI(entry)) {
+  if (!pciDevice::isPCI(entry)) {
     tvx::pci::zeroIdentifiers(*record);
     return record;
   }
 
-  record->setSubVendor(grabNumber("subsystem-vendor-id", entry));
-  record->setSubDevice(grabNumber("subsystem-id", entry));
+  record->setSubVendor(pciDevice::grabNumber("subsystem-vendor-id", entry));
+  record->setSubDevice(pciDevice::grabNumber("subsystem-id", entry));
   // The class code register: base class, subclass and programming interface, from the high byte
   // down (PCI Local Bus 3.0, 6.2.1 Device Identification).
-  const Number classCode = grabNumber("class-code", entry);
+  const Number classCode = pciDevice::grabNumber("class-code", entry);
   record->setPciClassCode(classCode);
   record->setPciClass(Number::sint64((classCode.int64Value() >> 16) & 0xFF));
   record->setPciSubClass(Number::sint64((classCode.int64Value() >> 8) & 0xFF));
-  record->setRevision(grabNumber("revision-id", entry));
+  record->setRevision(pciDevice::grabNumber("revision-id", entry));
+  record->setDomain(Number::sint64(0));  // until the caller numbers the domains
 
   if (int64_t claimed = tvx::pci::claimedIdentifiers(entry)) {
     record->setShadowVendor(Number::sint64(claimed & 0xFFFF));

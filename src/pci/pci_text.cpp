@@ -77,7 +77,9 @@ std::vector<int64_t> pciDevice::busBytes() const {
 
 std::string pciDevice::slotText() const {
   const auto numbers = busBytes();
-  return tvx::pci::slot(numbers[0], numbers[1], numbers[2]);
+  const int64_t segment = tvx::int64Of(domain());
+  return (segment != 0 ? tvx::pci::hex(segment, 4) + ":" : std::string()) +
+         tvx::pci::slot(numbers[0], numbers[1], numbers[2]);
 }
 
 // --- lspci's forms -------------------------------------------------------------------------------
@@ -171,7 +173,8 @@ bool pciFilter::addSlot(std::string_view text, std::string* why) {
       if (why) *why = "invalid slot \"" + std::string(text) + "\"";
       return false;
     }
-    if (front.size() == 2 && !part(front[0], 0xFFFF, "domain", domain, why)) return false;
+    // Domains run past four digits where the kernel numbers them itself (VMD's 10000 and up).
+    if (front.size() == 2 && !part(front[0], 0x7FFFFFFF, "domain", domain, why)) return false;
     if (!part(front.back(), 0xFF, "bus", bus, why)) return false;
     slotAndFunction = text.substr(colon + 1);
   }
@@ -194,7 +197,7 @@ bool pciFilter::addIDs(std::string_view text, std::string* why) {
 bool pciFilter::matches(const pciDevice& d) const {
   const auto numbers = d.busBytes();
   auto fits = [](const std::optional<uint32_t>& want, int64_t value) { return !want || *want == value; };
-  return fits(domain, 0) && fits(bus, numbers[0]) && fits(slot, numbers[1]) && fits(function, numbers[2]) &&
-         fits(vendor, tvx::int64Of(d.shadowVendor())) && fits(device, tvx::int64Of(d.shadowDevice())) &&
-         fits(classCode, tvx::int64Of(d.pciClassCode()) >> 8);
+  return fits(domain, tvx::int64Of(d.domain())) && fits(bus, numbers[0]) && fits(slot, numbers[1]) &&
+         fits(function, numbers[2]) && fits(vendor, tvx::int64Of(d.shadowVendor())) &&
+         fits(device, tvx::int64Of(d.shadowDevice())) && fits(classCode, tvx::int64Of(d.pciClassCode()) >> 8);
 }

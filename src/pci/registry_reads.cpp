@@ -58,13 +58,82 @@ std::optional<std::vector<Number>> entryBusNumbers(pciDevice::RegistryEntry entr
   return busNumbers(*pcidebug);
 }
 
+namespace {
+
+// A PCI bus holds at most 256 buses below its host bridge; a walk longer than that is no PCI tree.
+constexpr int kDeepestPciTree = 256;
+
+struct HostBridge {
+  uint64_t entryID = 0;
+  std::optional<int64_t> segment;  // its "_SEG"
+};
+
+std::optional<HostBridge> hostBridgeOf(pciDevice::RegistryEntry entry) {
+  os::RegistryHandle current;
+  if (os::IORegistryEntryGetParentEntry(entry, os::kIOServicePlane, current.put()) != os::KERN_SUCCESS)
+    return std::nullopt;
+  for (int level = 0; level < kDeepestPciTree; ++level) {
+    const auto className = os::IOObjectCopyClass(current.get());
+    if (className && (*className == "IOPCIDevice" || *className == "IOPCI2PCIBridge")) {
+      os::RegistryHandle parent;
+      if (os::IORegistryEntryGetParentEntry(current.get(), os::kIOServicePlane, parent.put()) != os::KERN_SUCCESS)
+        return std::nullopt;
+      current = std::move(parent);
+      continue;
+    }
+    HostBridge bridge;
+    if (os::IORegistryEntryGetRegistryEntryID(current.get(), &bridge.entryID) != os::KERN_SUCCESS) return std::nullopt;
+    if (property("_SEG", current.get())) bridge.segment = pciDevice::grabNumber("_SEG", current.get()).int64Value();
+    return bridge;
+  }
+  return std::nullopt;
+}
+
+// The bridge's place among those met, which it joins when it is new.
+size_t placeOf(std::vector<uint64_t>& bridges, uint64_t entryID) {
+  const auto found = std::find(bridges.begin(), bridges.end(), entryID);
+  if (found != bridges.end()) return static_cast<size_t>(found - bridges.begin());
+  bridges.push_back(entryID);
+  return bridges.size() - 1;
+}
+
+}  // namespace
+
+int64_t DomainNumbering::domainOf(pciDevice::RegistryEntry entry) {
+  const auto bridge = hostBridgeOf(entry);
+  if (!bridge) return 0;
+  const size_t place = placeOf(bridges_, bridge->entryID);
+  return bridge->segment ? *bridge->segment : static_cast<int64_t>(place);
+}
+
+int64_t domainOfEntry(pciDevice::RegistryEntry entry) {
+  const auto mine = hostBridgeOf(entry);
+  if (!mine) return 0;
+  if (mine->segment) return *mine->segment;
+  os::RegistryHandle iterator;
+  if (os::IOServiceGetMatchingServices(os::kIOMasterPortDefault, os::IOServiceMatching("IOPCIDevice"),
+                                       iterator.put()) != os::KERN_SUCCESS)
+    return 0;
+  std::vector<uint64_t> bridges;
+  while (os::RegistryHandle service{os::IOIteratorNext(iterator.get())}) {
+    const auto bridge = hostBridgeOf(service.get());
+    if (!bridge) continue;
+    const size_t place = placeOf(bridges, bridge->entryID);
+    if (bridge->entryID == mine->entryID) return static_cast<int64_t>(place);
+  }
+  return 0;
+}
+
 void forEachPciService(const std::function<bool(std::shared_ptr<pciDevice>)>& visit) {
   os::RegistryHandle iterator;
   if (os::IOServiceGetMatchingServices(os::kIOMasterPortDefault, os::IOServiceMatching("IOPCIDevice"),
                                        iterator.put()) != os::KERN_SUCCESS)
     return;
+  DomainNumbering domains;
   while (os::RegistryHandle entry{os::IOIteratorNext(iterator.get())}) {
-    if (!visit(pciDevice::create(entry.get()))) return;
+    auto record = readRecord(entry.get());
+    if (record->domain()) record->setDomain(Number::sint64(domains.domainOf(entry.get())));
+    if (!visit(std::move(record))) return;
   }
 }
 

@@ -7,8 +7,10 @@
 
 #include <tarvex/pci.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +29,26 @@ namespace tvx::pci {
 // in bits 8-10), which systems before "pcidebug" (Mac OS X 10.5 and 10.6) hold alone; else those
 // of the empty text, a bus of 0. Absent when "pcidebug" is data that is no UTF-8.
 [[nodiscard]] std::optional<std::vector<Number>> entryBusNumbers(pciDevice::RegistryEntry entry);
+
+// The PCI domains of the registry's host bridges, numbered as they are met: a host bridge is the
+// first entry above a PCI function that is neither a PCI function nor a PCI-to-PCI bridge's nub.
+// Its domain is its "_SEG" where it gives one, else its place among the bridges met, from 0.
+class DomainNumbering {
+ public:
+  // The domain of a PCI function's entry; 0 where no host bridge can be found above it.
+  int64_t domainOf(pciDevice::RegistryEntry entry);
+
+ private:
+  std::vector<uint64_t> bridges_;  // entry IDs, in the order met
+};
+
+// The domain of one PCI function's entry, numbered over every IOPCIDevice service in registry
+// order up to the first one below the same host bridge.
+[[nodiscard]] int64_t domainOfEntry(pciDevice::RegistryEntry entry);
+
+// A PCI function's record as pciDevice::create reads it, but for its domain, which the caller
+// numbers: 0 until then, and absent for an entry that is no PCI function.
+[[nodiscard]] std::shared_ptr<pciDevice> readRecord(pciDevice::RegistryEntry entry);
 
 // Hands pciDevice::create of every IOPCIDevice service, in registry order, to visit(record) until
 // it answers false; nothing is visited when the registry cannot list them. Every handle taken is

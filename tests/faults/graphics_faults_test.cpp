@@ -32,8 +32,10 @@ const std::map<std::pair<Call, int>, Answer> kExact = {
     {{Call::IOServiceMatching, 2}, {0, 0, TarvexErrorSuccess}},             // the Intel class left out
     {{Call::IOServiceGetMatchingServices, 2}, {0, 0, TarvexErrorSuccess}},  // likewise
     {{Call::IOIteratorNext, 2}, {0, 0, TarvexErrorSuccess}},                // the Intel pass ends at once
-    {{Call::IOIteratorNext, 3}, {1, 1, TarvexErrorSuccess}},                // only the first framebuffer
-    {{Call::IORegistryEntryGetParentEntry, 0}, {1, 1, TarvexErrorIOKit}},   // the first one skipped
+    // Use 3 is the first framebuffer's GPU numbering its PCI domain, whose failure leaves it 0.
+    {{Call::IOIteratorNext, 3}, {1, 2, TarvexErrorSuccess}},
+    {{Call::IOIteratorNext, 4}, {1, 1, TarvexErrorSuccess}},               // only the first framebuffer
+    {{Call::IORegistryEntryGetParentEntry, 0}, {1, 1, TarvexErrorIOKit}},  // the first one skipped
 };
 
 Answer answerOf(const tvx::Array& report, const tvx::ErrorRef& error, bool made, const std::string& where) {

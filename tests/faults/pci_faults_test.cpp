@@ -54,8 +54,9 @@ TEST_F(PciFaults, TheListingOnlyLosesDevices) {
                        << tvx::testing::describe(step) << ": device at " << at;
                }) > 0;
   }
-  // Matching, lookup, iterator, entry ID, properties, class name.
-  EXPECT_EQ(reached, 6);
+  // Matching, lookup, iterator, entry ID, properties, class name, and the parents up to each
+  // device's host bridge, which numbers its domain.
+  EXPECT_EQ(reached, 7);
 }
 
 TEST_F(PciFaults, TheEfiStringIsTheHealthyOneOrAbsent) {

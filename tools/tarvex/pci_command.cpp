@@ -90,6 +90,7 @@ nlohmann::json pciDeviceJson(const pciDevice& d) {
       {"pciClassCode", numberJson(d.pciClassCode())},
       {"pciClass", numberJson(d.pciClass())},
       {"pciSubClass", numberJson(d.pciSubClass())},
+      {"domain", numberJson(d.domain())},
       {"bus", bus},
       {"revision", numberJson(d.revision())},
       {"shadowVendor", numberJson(d.shadowVendor())},
@@ -110,7 +111,9 @@ nlohmann::json pciDeviceJson(const pciDevice& d) {
 // In the overview, one row per device: its bus position, then the rest of its lspci line.
 Report pciSection() {
   return {"pci", [] {
-            auto devices = std::make_shared<const PciDevices>(pciDevice::readIDs());
+            auto listed = pciDevice::readIDs();
+            sortBySlot(listed);  // in bus order, as the pci command lists them
+            auto devices = std::make_shared<const PciDevices>(std::move(listed));
             return deferredReport(
                 [devices] {
                   nlohmann::json list = nlohmann::json::array();

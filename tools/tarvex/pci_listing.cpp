@@ -24,10 +24,18 @@ std::string hex(int64_t value, int digits) {
 
 }  // namespace
 
+namespace {
+
+// A bus of one domain: the domain above the bus number, so that the buses of a domain sort
+// together and those of two domains never meet.
+int64_t domainBus(const pciDevice& d, int64_t bus) { return tvx::int64Of(d.domain()) << 8 | bus; }
+
+}  // namespace
+
 void sortBySlot(PciDevices& devices) {
   std::stable_sort(devices.begin(), devices.end(), [](const auto& a, const auto& b) {
     const auto x = a->busBytes(), y = b->busBytes();
-    return std::tie(x[0], x[1], x[2]) < std::tie(y[0], y[1], y[2]);
+    return std::tuple(domainBus(*a, x[0]), x[1], x[2]) < std::tuple(domainBus(*b, y[0]), y[1], y[2]);
   });
 }
 
@@ -52,8 +60,8 @@ class TreeDrawing {
       : devices_(devices), names_(names), paths_(paths) {
     for (size_t i = 0; i < devices.size(); ++i) {
       const auto numbers = devices[i]->busBytes();
-      onBus_[numbers[0]].push_back(i);
-      if (numbers.size() >= 5 && numbers[3] != numbers[0]) behindBridge_[numbers[3]] = i;
+      onBus_[domainBus(*devices[i], numbers[0])].push_back(i);
+      if (numbers.size() >= 5 && numbers[3] != numbers[0]) behindBridge_[domainBus(*devices[i], numbers[3])] = i;
     }
     for (auto& [bus, list] : onBus_)
       std::sort(list.begin(), list.end(), [&](size_t a, size_t b) {
@@ -69,18 +77,21 @@ class TreeDrawing {
       if (!behindBridge_.contains(bus)) roots.push_back(bus);
     std::string line = "-";
     if (roots.size() == 1) {
-      line += "[0000:" + hex(roots[0], 2) + "]-";
+      line += rootText(roots[0]) + "-";
       showBus(roots[0], line);
     }
     for (size_t i = 0; roots.size() > 1 && i < roots.size(); ++i) {
       line.resize(1);
-      line += (i + 1 < roots.size() ? "+-[0000:" : "\\-[0000:") + hex(roots[i], 2) + "]-";
+      line += (i + 1 < roots.size() ? "+-" : "\\-") + rootText(roots[i]) + "-";
       showBus(roots[i], line);
     }
     return out_;
   }
 
  private:
+  // "[0001:00]": a root bus with its domain, as lspci -t shows one.
+  static std::string rootText(int64_t bus) { return "[" + hex(bus >> 8, 4) + ":" + hex(bus & 0xFF, 2) + "]"; }
+
   void print(std::string& line) {
     out_ += line + '\n';
     for (char& c : line) c = (c == '+' || c == '|') ? '|' : ' ';
@@ -105,12 +116,13 @@ class TreeDrawing {
   void showDevice(size_t index, std::string& line) {
     const pciDevice& d = *devices_[index];
     const auto numbers = d.busBytes();
-    line += d.slotText().substr(3);  // "dd.f": the bus is the one the branch stands for
+    const std::string slot = d.slotText();
+    line += slot.substr(slot.size() - 4);  // "dd.f": the domain and bus are those the branch stands for
     if (numbers.size() >= 5 && numbers[3] != numbers[0]) {
       // The bridge's bus range, then the "-" that leads to the bus behind it.
       line += numbers[3] == numbers[4] ? "-[" + hex(numbers[3], 2) + "]--"
                                        : "-[" + hex(numbers[3], 2) + "-" + hex(numbers[4], 2) + "]--";
-      return showBus(numbers[3], line);
+      return showBus(domainBus(d, numbers[3]), line);
     }
     if (names_) {
       line += "  " + d.lspciNames(pciNames::Names);
@@ -123,8 +135,8 @@ class TreeDrawing {
   const PciDevices& devices_;
   bool names_;
   const std::vector<std::optional<std::string>>* paths_;
-  std::map<int64_t, std::vector<size_t>> onBus_;  // device indices by the bus they sit on
-  std::map<int64_t, size_t> behindBridge_;        // the bridge by the bus behind it
+  std::map<int64_t, std::vector<size_t>> onBus_;  // device indices by the domain's bus they sit on
+  std::map<int64_t, size_t> behindBridge_;        // the bridge by the domain's bus behind it
   std::string out_;
 };
 

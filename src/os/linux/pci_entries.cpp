@@ -3,7 +3,8 @@
 // its GPUs.
 //
 // A host bridge is named after its ACPI object and holds the firmware's PNP identifier in "name"
-// and its "_UID", which is where the EFI device path of a device starts. Each function holds its
+// and its "_UID", which is where the EFI device path of a device starts, and its PCI domain as
+// "_SEG". Each function holds its
 // identifiers as 4-byte little-endian data and "pcidebug" as "bus:device:function" (a bridge adds
 // "(secondary:subordinate)"); behind a PCI-to-PCI bridge an "IOPP" entry without "pcidebug" or
 // "name" sits between the bridge and the functions of its secondary bus, as the EFI device path
@@ -201,7 +202,7 @@ void addFunction(BuildContext& context, const PCIAddress& address, const std::st
 }
 
 // The bridge's ACPI object shows its _HID and _UID as "hid" and "uid" (drivers/acpi/device_sysfs.c).
-void addHostBridge(BuildContext& context, const std::string& dir) {
+void addHostBridge(BuildContext& context, const PCIAddress& root, const std::string& dir) {
   const SysfsTree& tree = context.tree;
   auto hid = tree.readBelow(dir, "firmware_node/hid");
   auto uid = tree.readBelow(dir, "firmware_node/uid");
@@ -210,6 +211,9 @@ void addHostBridge(BuildContext& context, const std::string& dir) {
   Dictionary properties;
   setIfPresent(properties, "name", pnpID ? std::optional<Data>(textData(*pnpID)) : std::nullopt);
   if (auto uidText = attributeText(uid)) properties.insert_or_assign("_UID", Value(std::move(*uidText)));
+  // The kernel's PCI domain is the ACPI segment group (_SEG) of the bridge, or one it numbered
+  // itself (a VMD controller's 10000 and up): the domain its functions are listed under.
+  properties.insert_or_assign("_SEG", Value(Number::uint32(root.domain)));
 
   // A bridge the device tree describes has no ACPI object: a plain platform device, named after
   // its directory, without "name" or "_UID".
@@ -337,7 +341,7 @@ std::optional<PCIAddress> parseHostBridgeName(std::string_view name) {
 void addPCIEntries(BuildContext& context) {
   auto bridges = hostBridgesFromBuses(context.tree);
   if (!bridges) bridges = hostBridgesFromDevices(context.tree);
-  for (const auto& [address, dir] : *bridges) addHostBridge(context, dir);
+  for (const auto& [address, dir] : *bridges) addHostBridge(context, address, dir);
 }
 
 void addFramebufferEntries(BuildContext& context) {

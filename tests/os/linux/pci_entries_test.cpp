@@ -137,13 +137,14 @@ TEST_F(ServerTest, OtherVendorsConnectorsAsNDRVDevices) {
   EXPECT_EQ(r->entry(children[0]).name, "VGA-1");
 }
 
-// A host bridge below a platform device, without an ACPI object: no PNP name, no UID.
+// A host bridge below a platform device, without an ACPI object: no PNP name, no UID; its
+// domain alone.
 TEST_F(ARMBoardTest, DeviceTreeHostBridge) {
   EXPECT_TRUE(entriesOfClass(*r, "IOACPIPlatformDevice").empty());
   auto bridges = entriesOfClass(*r, "IOPlatformDevice");
   ASSERT_EQ(bridges.size(), 1u);
   EXPECT_EQ(r->entry(bridges[0]).name, "pci0000:00");
-  EXPECT_TRUE(r->entry(bridges[0]).properties().empty());
+  EXPECT_EQ(r->entry(bridges[0]).properties(), (Dictionary{{"_SEG", Number::uint32(0)}}));
   EXPECT_EQ(entriesOfClass(*r, "IOPCIDevice").size(), 2u);
 }
 
