@@ -49,7 +49,17 @@ Command overview(CLI::App& app) {
           true};
 }
 
+// The package's version; the library's identification text carries its own line feed.
+void printVersion() { std::cout << "tarvex " << TARVEX_PACKAGE_VERSION << '\n' << TarvexVersionString; }
+
 int run(int argc, char** argv) {
+  // Asked alone, the version needs none of the option parser's set-up of every command, which is
+  // most of what the tool does before it can answer.
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    printVersion();
+    return 0;
+  }
+
   // The library's diagnostic lines (the MAC address query's) would mix with the report, and with
   // --json break the document, so they go to standard error.
   tvx::setStandardOutput(&std::cerr);
@@ -75,8 +85,7 @@ int run(int argc, char** argv) {
   app.add_flag_callback(
       "--version",
       [] {
-        // The package's version; the library's identification text carries its own line feed.
-        std::cout << "tarvex " << TARVEX_PACKAGE_VERSION << '\n' << TarvexVersionString;
+        printVersion();
         throw CLI::Success();
       },
       "Print the package's version and the library's version string, then exit");
