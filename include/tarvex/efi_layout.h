@@ -81,8 +81,9 @@ TARVEX_API std::string pathText(const std::vector<PathNode>& path);
                                                                            std::string* error = nullptr);
 
 // A path as the firmware stores it: its nodes, each behind its type, subtype and length, then the
-// end node (7f ff 04 00).
-[[nodiscard]] TARVEX_API std::vector<uint8_t> pathBytes(const std::vector<PathNode>& path);
+// end node (7f ff 04 00). Absent when a node holds more data than its 16-bit length can count
+// (65,531 bytes), rather than written with a length that wrapped.
+[[nodiscard]] TARVEX_API std::optional<std::vector<uint8_t>> pathBytes(const std::vector<PathNode>& path);
 
 // The nodes of such bytes, without the end node. Absent, with the byte where it goes wrong in
 // `error` when given, unless the bytes are nodes closed by an end node that ends them.

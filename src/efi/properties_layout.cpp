@@ -90,9 +90,12 @@ std::vector<uint8_t> writeLayout(const std::vector<Device>& devices) {
   return out;
 }
 
-std::vector<uint8_t> pathBytes(const std::vector<PathNode>& path) {
+std::optional<std::vector<uint8_t>> pathBytes(const std::vector<PathNode>& path) {
   std::vector<uint8_t> out;
-  for (const PathNode& node : path) appendNode(out, node.type, node.subtype, node.data);
+  for (const PathNode& node : path) {
+    if (node.data.size() > 0xFFFF - kNodeHeaderSize) return std::nullopt;
+    appendNode(out, node.type, node.subtype, node.data);
+  }
   appendNode(out, kEndNodeType, kEndEntireSubtype, {});
   return out;
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Reading PCI facts from registry entries: one property as a number or a text, the PCI test, the
 // identifiers a registry name claims, the matching dictionary that finds a record's entry again,
-// the "pcidebug" bus numbers and the walk over the PCI services. The property readers accept both
+// the bus numbers of "pcidebug" or "reg", the host bridges' domains and the walk over the PCI
+// services. The property readers accept both
 // the kinds a registry holds (numbers, strings) and the data blobs firmware leaves instead, so
 // that a snapshot of any Mac reads alike.
 #include "pci/registry_reads.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the PCI layer reads out of the device registry and shares with the EFI layer: the numbers
-// of a "pcidebug" text and the walk over every IOPCIDevice service. pciDevice's own class-level
+// of a "pcidebug" text (or of "reg" where there is none), the PCI domains of the host bridges and
+// the walk over every IOPCIDevice service. pciDevice's own class-level
 // reads (grabNumber, grabString, isPCI, nameToLong, match) are public and live beside these in
 // registry_reads.cpp, since all of them are one subject: turning registry entries into numbers.
 #pragma once

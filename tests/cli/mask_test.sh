@@ -14,7 +14,7 @@ serial=$(field platform serial) uuid=$(field platform uuid) battery=$(field batt
 for value in "$serial" "$uuid" "$battery" "$mac"; do [ -n "$value" ] || fail "the fixture lacks an identity"; done
 mac_colons=$(printf '%s' "$mac" | sed 's/../&:/g; s/:$//')
 
-for args in "" "platform" "battery" "mac" "ioreg" "ioreg --plane IODeviceTree"; do
+for args in "" "platform" "battery" "mac" "ioreg" "ioreg --plane IODeviceTree" "html"; do
   for json in "" "--json"; do
     # shellcheck disable=SC2086  # the arguments are words
     out=$("$tool" $json --mask --snapshot "$snapshot" $args 2>&1)

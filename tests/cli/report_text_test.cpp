@@ -69,4 +69,29 @@ TEST(DateText, IsLocalAndMachineReadable) {
 }
 
 }  // namespace
+// What reaches a terminal is no control: C0 and C1 controls, in their UTF-8 form or as a lone
+// byte (0x9b is CSI to a terminal of 8-bit controls), and bytes that are no UTF-8 show by their
+// value; the controls that reorder text show by their code point; other text stays as it is.
+TEST(VisibleText, EscapesControlsStrayBytesAndBidirectionalControls) {
+  struct Row {
+    const char* name;
+    std::string text, shown;
+  } rows[] = {
+      {"escape", "a\x1b[2Jb", "a\\x1b[2Jb"},
+      {"C1 as UTF-8",
+       "a\xc2\x9b"
+       "b",
+       "a\\x9bb"},
+      {"C1 as a lone byte",
+       "a\x9b"
+       "b",
+       "a\\x9bb"},
+      {"a cut sequence", "a\xe2\x80", "a\\xe2\\x80"},
+      {"right-to-left override", "evil\xe2\x80\xaetxt.exe", "evil\\u202etxt.exe"},
+      {"isolate", "\xe2\x81\xa6x", "\\u2066x"},
+      {"plain UTF-8", "Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8d\x8e", "Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8d\x8e"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(visibleText(row.text), row.shown) << row.name;
+}
+
 }  // namespace tarvex_cli

@@ -203,12 +203,23 @@ TEST(EfiPathText, ReadsBackWhatItWrites) {
     ASSERT_TRUE(path.has_value()) << r.text << ": " << error;
     std::string hex = r.hex;
     std::erase(hex, ' ');
-    EXPECT_EQ(hexFromBytes(pathBytes(*path)), hex) << r.text;
+    EXPECT_EQ(hexFromBytes(pathBytes(*path).value_or(std::vector<uint8_t>{})), hex) << r.text;
     EXPECT_EQ(pathText(*path), r.readback) << r.text;
     const auto back = pathFromBytes(bytesOf(hex), &error);
     ASSERT_TRUE(back.has_value()) << r.text << ": " << error;
     EXPECT_EQ(*back, *path) << r.text;
   }
+}
+
+// A node's length is 16 bits with its header counted: a node of more data is refused, not
+// written with a length that wrapped; one of the most data it can count is written.
+TEST(EfiPathBytes, RefusesANodeLongerThanItsLengthCounts) {
+  const PathNode widest{3, 11, std::vector<uint8_t>(0xFFFF - 4, 0xab)};
+  const auto bytes = pathBytes({widest});
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_EQ((*bytes)[2], 0xFF);
+  EXPECT_EQ((*bytes)[3], 0xFF);
+  EXPECT_FALSE(pathBytes({PathNode{3, 11, std::vector<uint8_t>(70000, 0xab)}}).has_value());
 }
 
 TEST(EfiPathText, RefusesWhatIsNoPath) {

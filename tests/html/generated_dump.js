@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Snapshot folders made on the spot: `buses` PCI buses of `devices` devices each (of the class
-// IOPCIDevice, or another), every device in both planes under the same entry ID (ioreg.txt and devicetree.txt, as `ioreg -l` and
+// IOPCIDevice, or another), every device in both planes under the same entry ID, the first device
+// of all also below the last bus of the service plane (ioreg.txt and devicetree.txt, as `ioreg -l` and
 // `ioreg -p IODeviceTree -l` print them), so that a test can ask for any size of registry.
 'use strict';
 const fs = require('node:fs');
@@ -13,6 +14,7 @@ function entry(name, cls, id, properties, kids) { return { name, cls, id, proper
 
 function write(lines, prefix, last, e) {
   lines.push(`${prefix}+-o ${e.name}  <class ${e.cls}, id 0x${e.id.toString(16)}, registered, matched, active, busy 0 (0 ms), retain 9>`);
+  if (e.alias) return;  // an entry below a second parent: its line alone, as ioreg writes it
   const below = prefix + (last ? '  ' : '| ');
   const block = below + (e.kids.length ? '| ' : '  ');
   lines.push(block + '{');
@@ -56,6 +58,8 @@ function makeDump(dir, buses, devices, deviceClass = 'IOPCIDevice') {
       ], []));
       treeKids.push(entry(name, deviceClass, id, [['name', `<"device-${n}">`]], []));
     }
+    // The first device has the last bus as its second parent.
+    if (b === buses - 1) kids.push({ ...serviceBuses.length ? serviceBuses[0].kids[0] : kids[0], alias: true });
     const busId = 0x100000200n + BigInt(b);
     serviceBuses.push(entry(`PCI${b}@${b.toString(16)}`, 'IOACPIPlatformDevice', busId, [['name', '<"PNP0A08">']], kids));
     treeBuses.push(entry(`PCI${b}@${b.toString(16)}`, 'IOACPIPlatformDevice', busId, [['name', '<"PNP0A08">']], treeKids));

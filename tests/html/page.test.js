@@ -168,6 +168,19 @@ test('the plane switch keeps the entry, and a permalink opens the page at it, al
   await again.page.close();
 });
 
+test('an entry below a second parent is shown there as a row that leads to it', async () => {
+  const dump = makeDump(path.join(session.work, 'second-parent-dump'), 2, 3);
+  const first = device(0, 0, 3);
+  const { page } = await s.openPage(session.browser, pageOf(dump, 'second-parent'), device(1, 2, 3).servicePath);
+  const alias = `#tree .row.alias[data-alias="${first.id}"]`;
+  assert.equal(await page.$eval(alias, (r) => r.querySelector('.name').textContent), first.name);
+  await page.click(alias + ' .name');
+  assert.deepEqual(await s.selected(page), { plane: 'IOService', id: first.id, path: first.servicePath });
+  assert.equal(await page.evaluate((id) => document.querySelectorAll(`#tree .row[data-id="${id}"]`).length, first.id), 1,
+               'the entry itself has one row, below its first parent');
+  await page.close();
+});
+
 test('registry texts are shown as text, never read as markup', async () => {
   const dump = makeDump(path.join(session.work, 'hostile-dump'), 1, 2);
   const target = device(0, 1, 2);

@@ -96,7 +96,9 @@ ReportOutput pathOutput(const std::string& argument) {
   if (!path)
     return refusedReport("not a device path: as text, " + textProblem + "; as hexadecimal bytes, " + bytesProblem, 1);
   const std::string text = tvx::efi::pathText(*path);
-  const std::string hex = tvx::efi::hexFromBytes(tvx::efi::pathBytes(*path));
+  const auto bytes = tvx::efi::pathBytes(*path);
+  if (!bytes) return refusedReport("not a device path: a node holds more than its 16-bit length counts", 1);
+  const std::string hex = tvx::efi::hexFromBytes(*bytes);
   return madeReport({{"path", text}, {"bytes", hex}}, (givenAsText ? hex : text) + '\n');
 }
 

@@ -3,12 +3,14 @@
 // a mail attachment as well as from a web server. The page is the markup, style and script of
 // tools/tarvex/html (built into the tool) around one JSON document of the data:
 //
-//   {"planes": [{"entries": [[id, parent, name, location, class, properties], ...], "name": plane}],
+//   {"planes": [{"entries": [[id, parent, name, location, class, properties, also?], ...],
+//                "name": plane}],
 //    "classes": {class: [class, superclass, ...]},
 //    "reports": [{"ids": [id, ...], "lines": [[text, id?], ...], "title": title}],
 //    "title": the platform's name}
 //
-// An entry's parent is the index of its first parent in the same list (-1 for Root), its ID the
+// An entry's parent is the index of its first parent in the same list (-1 for Root); `also`, where
+// present, lists the IDs of the children whose first parent is another entry. An entry's ID is the
 // registry entry ID in hexadecimal digits: a JavaScript number holds 53 bits, and entry IDs and
 // property numbers have 64. Each property value is [type, ...]: ["s", text], ["n", decimal digits],
 // ["f", number], ["b", yes], ["d", hex digits, ioreg's <"text"> form where it has one], ["t",
@@ -159,9 +161,20 @@ void writePlane(JsonStream& json, const Plane& plane, std::map<std::string, std:
     const auto at = parent ? indexOf.find(parent->entryID()) : indexOf.end();
     nlohmann::json properties = nlohmann::json::array();
     for (const auto& [key, value] : entry.properties()) properties.push_back({key, typedValue(value)});
-    json.value({hexDigits(entry.entryID()), at == indexOf.end() ? -1 : at->second, entry.name(),
-                entry.location() ? nlohmann::json(*entry.location()) : nlohmann::json(nullptr), entry.className(),
-                std::move(properties)});
+    nlohmann::json row = {hexDigits(entry.entryID()),
+                          at == indexOf.end() ? -1 : at->second,
+                          entry.name(),
+                          entry.location() ? nlohmann::json(*entry.location()) : nlohmann::json(nullptr),
+                          entry.className(),
+                          std::move(properties)};
+    // The children whose first parent is another entry are listed there; here only their IDs.
+    nlohmann::json others = nlohmann::json::array();
+    for (const auto& child : entry.children()) {
+      const auto first = child.parent();
+      if (first && first->entryID() != entry.entryID()) others.push_back(hexDigits(child.entryID()));
+    }
+    if (!others.empty()) row.push_back(std::move(others));
+    json.value(row);
   }
   json.endArray();
   json.key("name");

@@ -230,7 +230,7 @@ void addIoregSelectors(CLI::App& ioreg, IoregSelection& selection) {
   ioreg.add_flag("-r", selection.rooted, "Show the subtrees rooted at the matching entries, not the whole tree");
   ioreg.add_option("-d", selection.depth, "Show this many levels (the first entry shown is level 1)")
       ->type_name("DEPTH")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(size_t{1}, size_t{1} << 20));
   ioreg.add_flag("-a", selection.plist, "Print the tree as the XML plist of ioreg -a (which --snapshot reads)");
 }
 

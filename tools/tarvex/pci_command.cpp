@@ -71,7 +71,11 @@ ReportOutput pciOutput(const PciOptions& options) {
       if (options.verbose) out << pciDetails(*(*devices)[i], (*paths)[i]) << '\n';
     }
   };
-  return viewedReport(std::move(json), std::move(text), devices->empty() ? 1 : 0);
+  ReportOutput output = viewedReport(std::move(json), std::move(text), devices->empty() ? 1 : 0);
+  // An empty listing says why it is empty, as the exit status alone would not.
+  if (devices->empty())
+    output.problem = listed.empty() ? "no PCI device on this machine" : "no PCI device matches -s or -d";
+  return output;
 }
 
 }  // namespace

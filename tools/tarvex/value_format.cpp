@@ -23,27 +23,77 @@ bool isStandardKey(const std::string& key) {
 
 }  // namespace
 
+namespace {
+
+// The length of the UTF-8 sequence that starts at `at`, or 0 where none does (a stray
+// continuation byte, a cut or overlong sequence, a surrogate).
+size_t utf8Length(std::string_view text, size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return 1;
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(text[at + i]);
+    if (byte < (i == 1 ? low : 0x80) || byte > (i == 1 ? high : 0xBF)) return 0;
+  }
+  return length;
+}
+
+uint32_t codePointOf(std::string_view sequence) {
+  if (sequence.size() == 1) return static_cast<unsigned char>(sequence[0]);
+  uint32_t cp = static_cast<unsigned char>(sequence[0]) & (0x7Fu >> sequence.size());
+  for (size_t i = 1; i < sequence.size(); ++i) cp = cp << 6 | (static_cast<unsigned char>(sequence[i]) & 0x3Fu);
+  return cp;
+}
+
+// The controls that reorder the text a terminal shows (Unicode's bidirectional formatting
+// characters): a name holding U+202E would show its end first.
+bool isBidiControl(uint32_t cp) {
+  return cp == 0x061C || cp == 0x200E || cp == 0x200F || (cp >= 0x202A && cp <= 0x202E) ||
+         (cp >= 0x2066 && cp <= 0x2069);
+}
+
+}  // namespace
+
 std::string visibleText(std::string_view text, bool keepLineBreaks) {
   std::string out;
   out.reserve(text.size());
-  auto escaped = [&](unsigned char byte) {
-    char code[5];
-    std::snprintf(code, sizeof code, "\\x%02x", byte);
+  auto escaped = [&](const char* format, uint32_t value) {
+    char code[12];
+    std::snprintf(code, sizeof code, format, value);
     out += code;
   };
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const bool kept = keepLineBreaks && (byte == '\n' || byte == '\t');
-    const bool c1 = byte == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                    static_cast<unsigned char>(text[i + 1]) <= 0x9f;
-    if (c1) {
-      // U+0080 to U+009F: shown by the code point, as one character.
-      escaped(static_cast<unsigned char>(text[++i]));
-    } else if (!kept && (byte < 0x20 || byte == 0x7f)) {
-      escaped(byte);
-    } else {
-      out += static_cast<char>(byte);
+  for (size_t i = 0; i < text.size();) {
+    const size_t length = utf8Length(text, i);
+    if (length == 0) {
+      // A byte that is no UTF-8 (0x9b is CSI to a terminal of 8-bit controls): shown by its value.
+      escaped("\\x%02x", static_cast<unsigned char>(text[i++]));
+      continue;
     }
+    const std::string_view sequence = text.substr(i, length);
+    i += length;
+    const uint32_t cp = codePointOf(sequence);
+    const bool kept = keepLineBreaks && (cp == '\n' || cp == '\t');
+    if (!kept && (cp < 0x20 || (cp >= 0x7f && cp <= 0x9f)))
+      escaped("\\x%02x", cp);  // C0 and C1 controls, U+0080 to U+009F shown as one character
+    else if (isBidiControl(cp))
+      escaped("\\u%04x", cp);
+    else
+      out += sequence;
   }
   return out;
 }

@@ -7,7 +7,7 @@
 // 2^53); hexadecimal forms are made with BigInt.
 'use strict';
 (function () {
-  const ID = 0, PARENT = 1, NAME = 2, LOCATION = 3, CLASS = 4, PROPS = 5;
+  const ID = 0, PARENT = 1, NAME = 2, LOCATION = 3, CLASS = 4, PROPS = 5, ALSO = 6;
   const MAX_RESULTS = 10000;  // matches kept for next/previous; the count goes on past them
   const OPEN_LEVELS = 2;      // levels of the tree shown open when a plane is first drawn
   const CHILD_CHUNK = 500;    // children drawn at once below an entry; the rest on request
@@ -165,6 +165,18 @@
 
   // --- Tree ---------------------------------------------------------------------------------------
 
+  function hasChildren(P, i) { return P.children[i].length > 0 || P.entries[i][ALSO] !== undefined; }
+
+  // A child whose first parent is another entry: a row that leads to it, below that parent.
+  function makeAlias(P, id) {
+    const i = P.byId.get(id);
+    const row = el('div', 'row alias');
+    row.dataset.alias = '0x' + id;
+    row.append(el('span', 'twisty', '\u21aa'), el('span', 'name', i === undefined ? '0x' + id : label(P.entries[i])));
+    if (i !== undefined) row.append(el('span', 'cls', '<' + P.entries[i][CLASS] + '>, below its first parent'));
+    return row;
+  }
+
   function makeNode(P, i) {
     const e = P.entries[i];
     const node = el('div', 'node');
@@ -173,7 +185,7 @@
     row.dataset.plane = P.name;
     row.dataset.id = '0x' + e[ID];
     row.dataset.index = String(i);
-    row.append(el('span', 'twisty', P.children[i].length ? '\u25b8' : ''), el('span', 'name', e[NAME]));
+    row.append(el('span', 'twisty', hasChildren(P, i) ? '\u25b8' : ''), el('span', 'name', e[NAME]));
     if (e[LOCATION] !== null) row.append(el('span', 'loc', '@' + e[LOCATION]));
     row.append(el('span', 'cls', '<' + e[CLASS] + '>'));
     if (state.flags && state.flags[i]) row.classList.add('hit');
@@ -188,10 +200,10 @@
     const node = P.nodes.get(i);
     let kids = node.querySelector(':scope > .kids');
     if (!kids) { kids = el('div', 'kids'); kids.dataset.shown = '0'; node.append(kids); }
+    if (kids.dataset.complete) return;
     const list = P.children[i];
     let shown = Number(kids.dataset.shown);
     const end = Math.min(list.length, Math.max(upTo || 0, shown + CHILD_CHUNK));
-    if (end <= shown) return;
     const more = kids.querySelector(':scope > .more');
     if (more) more.remove();
     const frag = document.createDocumentFragment();
@@ -202,12 +214,15 @@
       const m = el('div', 'more', '\u2026 ' + (list.length - shown) + ' more');
       m.dataset.parent = String(i);
       kids.append(m);
+    } else {
+      for (const id of P.entries[i][ALSO] || []) kids.append(makeAlias(P, id));
+      kids.dataset.complete = 'true';
     }
   }
 
   function setOpen(P, i, open) {
     const node = P.nodes.get(i);
-    if (!node || !P.children[i].length) return;
+    if (!node || !hasChildren(P, i)) return;
     if (open && !node.querySelector(':scope > .kids')) drawChildren(P, i);
     node.classList.toggle('open', open);
     node.firstChild.firstChild.textContent = open ? '\u25be' : '\u25b8';
@@ -494,6 +509,12 @@
       const P = planes[state.plane];
       const more = ev.target.closest('.more');
       if (more) { drawChildren(P, Number(more.dataset.parent)); return; }
+      const alias = ev.target.closest('.alias');
+      if (alias) {
+        const at = P.byId.get(alias.dataset.alias.slice(2));
+        if (at !== undefined) select(at, { scroll: true });
+        return;
+      }
       const row = ev.target.closest('.row');
       if (!row) return;
       const i = Number(row.dataset.index);
