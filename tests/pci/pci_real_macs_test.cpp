@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The PCI devices and the boot ROM of every real Mac in ../shared/real-macs, read from its text
-// dumps alone: each PCI function has a place of its own (also where the system wrote no
-// "pcidebug" and only "reg" says where it sits), and the boot ROM is the device tree's one rom node
-// whatever its unit address. What each dump holds is read from its text here, at run time; the
-// test skips where the folder is missing.
+// dumps alone and from its registry explorer file alone: each PCI function has a place of its own
+// (also where the system wrote no "pcidebug" and only "reg" says where it sits), and the boot ROM
+// is the device tree's one rom node whatever its unit address. What each dump holds is read from its text here, at run
+// time; the test skips where the folder is missing.
 #include <gtest/gtest.h>
 #include <tarvex/pci.h>
 #include <tarvex/platform_report.h>
@@ -37,6 +37,29 @@ std::optional<std::string> romVersionOf(const fs::path& deviceTree) {
   return std::nullopt;
 }
 
+void expectAPlaceForEachFunction() {
+  std::set<std::string> places;
+  const auto devices = pciDevice::readIDs(std::nullopt);
+  EXPECT_FALSE(devices.empty());
+  for (const auto& device : devices)
+    EXPECT_TRUE(places.insert(device->slotText()).second) << device->slotText() << " twice";
+}
+
+TEST(PciRealMacs, EveryExplorerFileGivesEachFunctionAPlaceOfItsOwn) {
+  TARVEX_SKIP_WITHOUT_REAL_MACS();
+  size_t checked = 0;
+  for (const auto& file : fs::recursive_directory_iterator(tvx::testing::kRealMacsDir)) {
+    if (file.path().extension() != ".ioreg") continue;
+    SCOPED_TRACE(file.path().string());
+    auto source = tvx::os::snapshot::loadSnapshot(file.path());
+    ASSERT_TRUE(source.ok()) << source.refusal().describe();
+    tvx::testing::ScopedSource guard(*source);
+    expectAPlaceForEachFunction();
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "no registry explorer file in " << tvx::testing::kRealMacsDir;
+}
+
 TEST(PciRealMacs, EveryFunctionHasAPlaceOfItsOwnAndTheBootROMIsRead) {
   TARVEX_SKIP_WITHOUT_REAL_MACS();
   size_t checked = 0;
@@ -51,11 +74,7 @@ TEST(PciRealMacs, EveryFunctionHasAPlaceOfItsOwnAndTheBootROMIsRead) {
     tvx::testing::ScopedSource guard(*source);
     ++checked;
 
-    std::set<std::string> places;
-    const auto devices = pciDevice::readIDs(std::nullopt);
-    EXPECT_FALSE(devices.empty());
-    for (const auto& device : devices)
-      EXPECT_TRUE(places.insert(device->slotText()).second) << device->slotText() << " twice";
+    expectAPlaceForEachFunction();
 
     if (!fs::exists(folder.path() / "devicetree.txt")) continue;
     const auto version = romVersionOf(folder.path() / "devicetree.txt");
