@@ -27,6 +27,7 @@ namespace tvx::os {
 enum class Plane : uint8_t { Service, DeviceTree };
 
 class Registry;
+struct RegistryEntry;
 
 // Builds a registry. Entry references are small integers handed out by add(); the root entry
 // ("Root", class "IORegistryEntry") exists in both planes from the start.
@@ -83,6 +84,9 @@ class RegistryBuilder {
   std::optional<EntryRef> findByID(uint64_t entryID) const;
   // Whether an entry already sits in a plane (an entry has one parent per plane).
   bool inPlane(EntryRef entry, Plane plane) const;
+  // An entry added so far, and its name in a plane (setNameInPlane).
+  const RegistryEntry& entry(EntryRef ref) const;
+  const std::string& name(EntryRef ref, Plane plane) const;
 
   std::shared_ptr<const Registry> build() &&;
 

@@ -6,11 +6,13 @@
 #include <tarvex/version.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "cli.h"
@@ -49,6 +51,35 @@ Command overview(CLI::App& app) {
           true};
 }
 
+// What the command was given of its own ("pci -s", "efi decode"), or nothing: such a command asks
+// for one view of one thing, and stands alone.
+std::string ownPart(const CLI::App& command) {
+  for (const auto* option : command.get_options())
+    if (option->count() > 0) return command.get_name() + ' ' + option->get_name();
+  const auto subcommands = command.get_subcommands();
+  return subcommands.empty() ? "" : command.get_name() + ' ' + subcommands.front()->get_name();
+}
+
+// The commands given, in the order given, as one: their reports one after another, each once.
+// Plain `tarvex` is the overview. A command given options of its own is refused beside another.
+std::variant<Command, std::string> chosenCommand(const CLI::App& app, const std::vector<Command>& commands,
+                                                 const Command& everything) {
+  std::vector<const Command*> given;
+  for (const auto* sub : app.get_subcommands())
+    for (const auto& command : commands)
+      if (command.app == sub && std::find(given.begin(), given.end(), &command) == given.end())
+        given.push_back(&command);
+  if (given.empty()) return everything;
+  if (given.size() == 1) return *given.front();
+  Command combined{given.front()->app, {}, false};
+  for (const auto* command : given) {
+    if (const std::string part = ownPart(*command->app); !part.empty())
+      return part + " cannot be combined with another command; run it alone";
+    combined.reports.insert(combined.reports.end(), command->reports.begin(), command->reports.end());
+  }
+  return combined;
+}
+
 // The package's version; the library's identification text carries its own line feed.
 void printVersion() { std::cout << "tarvex " << TARVEX_PACKAGE_VERSION << '\n' << TarvexVersionString; }
 
@@ -69,7 +100,8 @@ int run(int argc, char** argv) {
   tarvex_cli::GlobalOptions options;
   app.add_flag("--json", options.json, "Print JSON instead of text");
   app.add_option("--snapshot", options.snapshot,
-                 "Read a Mac snapshot folder, or a registry explorer file NAME.ioreg, instead of this machine")
+                 "Read a Mac snapshot folder, a registry explorer file NAME.ioreg or a System Information "
+                 "report (.spx, system_profiler -json or its text), instead of this machine")
       ->type_name("DIR");
   app.add_flag("--strict", options.strict,
                "Refuse a snapshot with a value its dumps cannot show, instead of leaving that property out");
@@ -107,8 +139,9 @@ int run(int argc, char** argv) {
   for (auto& command : commands)
     command.app->footer(
         "Global options, before or after the command: --json prints JSON instead of text,\n"
-        "--snapshot DIR reads a Mac snapshot folder (made by tools/capture-mac), or a registry\n"
-        "explorer file NAME.ioreg, instead of this machine; --strict refuses one whose dumps hold a\n"
+        "--snapshot DIR reads a Mac snapshot folder (made by tools/capture-mac), a registry\n"
+        "explorer file NAME.ioreg or a System Information report (.spx, system_profiler -json or\n"
+        "its text), instead of this machine; --strict refuses one whose dumps hold a\n"
         "value they cannot show; --root DIR reads a saved Linux proc and sys tree (made by\n"
         "tools/capture-linux); --mask hides serial numbers, UUIDs and MAC addresses.");
   const Command everything = overview(app);
@@ -148,13 +181,12 @@ int run(int argc, char** argv) {
     }
   }
 
-  const Command* chosen = &everything;
-  for (const auto& command : commands)
-    if (command.app->parsed()) {
-      chosen = &command;
-      break;
-    }
-  return tarvex_cli::showReports(*chosen, options, std::cout, std::cerr);
+  const auto chosen = chosenCommand(app, commands, everything);
+  if (const auto* refusal = std::get_if<std::string>(&chosen)) {
+    std::cerr << "tarvex: " << *refusal << '\n';
+    return 2;
+  }
+  return tarvex_cli::showReports(std::get<Command>(chosen), options, std::cout, std::cerr);
 }
 
 }  // namespace
