@@ -162,6 +162,7 @@ Result<void> checkBinaryPlist(std::string_view b, uint64_t& budget) {
   // one object many times over, level upon level, would grow without bound: a file may expand to
   // a few times its size (a keyed archive's shared keys and class names take about its size again).
   const uint64_t expansionLimit = budget;
+  constexpr uint64_t kPlistNodeCost = 32;
   struct Frame {
     uint64_t index;
     size_t first;
@@ -184,6 +185,9 @@ Result<void> checkBinaryPlist(std::string_view b, uint64_t& budget) {
     Frame f{index, 0, 0, 0, 0, 0};
     if (!references(index, f.first, f.n, f.expanded))
       return at(static_cast<size_t>(objectOffset(index)), "malformed object");
+    // Each copy is a node in libplist's tree (and a value read from it) whatever its bytes: a
+    // reference of one byte to a shared object costs a node all the same.
+    f.expanded += kPlistNodeCost;
     state[static_cast<size_t>(index)] = 1;
     path.push_back(f);
     if (path.size() > kMaxPlistNesting) return tooDeep(static_cast<size_t>(objectOffset(index)));

@@ -210,7 +210,7 @@ TEST(IoregPlistTest, BoundsWhatSharedReferencesExpandTo) {
     std::string bytes;
     size_t offset;
   } refused[] = {
-      {"2^18 small copies from 18 levels", sharedReferenceLadder(18, 4), 12},
+      {"2^18 small copies from 18 levels", sharedReferenceLadder(18, 4), 21},
       {"8 MB of text from 15 levels over 256 bytes", sharedReferenceLadder(15, 256), 18},
   };
   for (const auto& row : refused) {
@@ -241,6 +241,24 @@ TEST(IoregPlistTest, BoundsWhatSharedReferencesExpandTo) {
   const Value& names = shared->entries.at(0).properties.at("Names");
   ASSERT_NE(names.asArray(), nullptr);
   EXPECT_EQ(names.asArray()->size(), 2000u);
+
+  // 200,000 references of one byte to one number: each copy is a node of libplist's, however few
+  // bytes it takes in the file, so the array passes the budget.
+  std::vector<std::vector<uint8_t>> wide = {
+      {0xD3, 1, 2, 3, 4, 5, 6},  // {name: x, class: AppleSMC, Numbers: [...]}
+      asciiObject("IORegistryEntryName"),
+      asciiObject("IOObjectClass"),
+      asciiObject("Numbers"),
+      asciiObject("x"),
+      asciiObject("AppleSMC"),
+      {0xAF, 0x12, 0x00, 0x03, 0x0D, 0x40},  // an array of 200,000 references, all to object 7
+      {0x10, 7},
+  };
+  wide[6].insert(wide[6].end(), 200000, 7);
+  auto refused200k = parseIoregPlist(bplist(wide, 1));
+  ASSERT_FALSE(refused200k.ok());
+  EXPECT_NE(refused200k.refusal().describe().find("(the expansion budget)"), std::string::npos)
+      << refused200k.refusal().describe();
 }
 
 }  // namespace
