@@ -61,6 +61,11 @@ class TARVEX_API TarvexPlatformReport : public tvx::Object {
   std::optional<std::string> serial() const { return serial_; }
   // GiB, or the integer -1 when the memory size cannot be read.
   std::optional<tvx::Number> memorySize() const { return memorySize_; }
+  // The error of each figure the report could not read when it was made, by property name:
+  // "endianness", "memorySize", the SMC's "smcVersion", "sleepCause" and "shutdownCause", the boot
+  // ROM's "romVersion" and "romReleaseDate". A figure read, or absent from an area that was read,
+  // has none; updateData leaves them as they are.
+  const tvx::FigureErrors& failures() const { return failures_; }
 
  private:
   TarvexPlatformReport() = default;
@@ -89,4 +94,5 @@ class TARVEX_API TarvexPlatformReport : public tvx::Object {
   std::optional<tvx::Number> sleepCause_;
   std::optional<tvx::Number> shutdownCause_;
   TarvexDeviceVersion version_{0, 0};
+  tvx::FigureErrors failures_;
 };

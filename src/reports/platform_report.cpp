@@ -5,6 +5,7 @@
 #include <tarvex/platform_report.h>
 #include <tarvex/ram_report.h>
 
+#include <initializer_list>
 #include <utility>
 
 #include "os/registry.h"
@@ -26,18 +27,29 @@ std::shared_ptr<TarvexPlatformReport> TarvexPlatformReport::initWithMasterPort(u
 
   // Byte order and memory size never stop the report: their fallbacks (Unknown, -1) are kept and
   // their errors left for the caller.
+  // Each failure is kept for the figures it leaves out; what a query writes reaches the caller as
+  // if it had been handed the caller's out-parameter.
+  auto keep = [&](bool read, const tvx::ErrorRef& why, std::initializer_list<const char*> figures) {
+    if (error && why) *error = why;
+    if (!read)
+      for (const char* figure : figures) report->failures_.insert_or_assign(figure, why);
+  };
+  tvx::ErrorRef why;
   TarvexEndianness endianness = TarvexEndiannessUnknown;
-  (void)TVX_Common::deviceEndianness(endianness, error);
+  keep(TVX_Common::deviceEndianness(endianness, &why), why, {"endianness"});
   report->endianness_ = endianness;
   std::optional<tvx::Number> memorySize;
-  (void)TarvexRAMReport::size(memorySize, error);
+  why = nullptr;
+  keep(TarvexRAMReport::size(memorySize, &why), why, {"memorySize"});
   report->memorySize_ = memorySize;
   report->platform_ = TarvexPlatformOSX;
 
   if (!report->expertDetailsWithError(error)) return nullptr;
   // A machine without SMC or boot ROM still has a platform report.
-  (void)report->smcDetailsWithError(error);
-  (void)report->romDetailsWithError(error);
+  why = nullptr;
+  keep(report->smcDetailsWithError(&why), why, {"smcVersion", "sleepCause", "shutdownCause"});
+  why = nullptr;
+  keep(report->romDetailsWithError(&why), why, {"romVersion", "romReleaseDate"});
   return report;
 }
 

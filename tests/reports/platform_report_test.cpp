@@ -119,6 +119,21 @@ TEST_F(PlatformReportTest, WithoutSMCTheSMCValuesAreAbsent) {
   EXPECT_EQ(report->model(), std::string("MacBookPro11,1\0", 15));
 }
 
+// Each figure of a missing area keeps that area's error, so that a caller need not ask again why;
+// the figures of the areas that were read have none.
+TEST_F(PlatformReportTest, TheFiguresOfAMissingAreaKeepItsError) {
+  MacShape shape = MacShape::laptop();
+  shape.smc.reset();
+  auto report = make(shape, nullptr);
+  ASSERT_NE(report, nullptr);
+  for (const char* figure : {"smcVersion", "sleepCause", "shutdownCause"}) {
+    ASSERT_TRUE(report->failures().contains(figure)) << figure;
+    EXPECT_EQ(componentOf(report->failures().at(figure)), "SMC") << figure;
+  }
+  EXPECT_FALSE(report->failures().contains("romVersion"));
+  EXPECT_FALSE(report->failures().contains("memorySize"));
+}
+
 // Properties that cannot be read: code 4 with the registry's status behind it.
 TEST_F(PlatformReportTest, PropertyExtractionFailureStopsTheReport) {
   faults::inject(faults::Call::IORegistryEntryCreateCFProperties, tvx::os::kIOReturnNoMemory);

@@ -132,41 +132,24 @@ MarketingIdentity marketingIdentity(const TarvexPlatformReport& report) {
   return marketingIdentity(report.model(), TVX_Common::familyToString(report.family()).has_value());
 }
 
-// The error of reading one part of the report again.
-std::function<tvx::ErrorRef()> whyPartIsMissing(TarvexPlatformReport& report,
-                                                bool (TarvexPlatformReport::*readPart)(tvx::ErrorRef*)) {
-  return [&report, readPart] {
-    tvx::ErrorRef error;
-    (void)(report.*readPart)(&error);
-    return error;
-  };
-}
-
-// The report keeps only the last error of its parts, so the part a missing figure belongs to is
-// asked again why: the boot ROM, the SMC, the memory size.
-nlohmann::json platformJson(TarvexPlatformReport& report) {
+// A figure of an area that could not be read is null, with the error the report kept for it.
+nlohmann::json platformJson(const TarvexPlatformReport& report) {
   Figures figures;
   const TarvexDeviceVersion version = report.version();
+  const auto& failures = report.failures();
   figures.add("model", textJson(report.model()));
   figures.add("family", textJson(TVX_Common::familyToString(report.family())));
   figures.add("version", versionJson(version));
   figures.add("serial", textJson(report.serial()));
   figures.add("uuid", textJson(report.uuid()));
   figures.add("boardID", textJson(report.boardID()));
-  const auto whyRom = whyPartIsMissing(report, &TarvexPlatformReport::romDetailsWithError);
-  figures.add("romVersion", report.romVersion().has_value(), textJson(report.romVersion()), whyRom);
-  figures.add("romReleaseDate", report.romVersion().has_value(), dateJson(report.romReleaseDate()), whyRom);
-  const auto whySmc = whyPartIsMissing(report, &TarvexPlatformReport::smcDetailsWithError);
-  figures.add("smcVersion", report.smcVersion().has_value(), textJson(report.smcVersion()), whySmc);
-  figures.add("sleepCause", report.sleepCause().has_value(), numberJson(report.sleepCause()), whySmc);
-  figures.add("shutdownCause", report.shutdownCause().has_value(), numberJson(report.shutdownCause()), whySmc);
+  figures.add("romVersion", report.romVersion().has_value(), textJson(report.romVersion()), failures);
+  figures.add("romReleaseDate", report.romVersion().has_value(), dateJson(report.romReleaseDate()), failures);
+  figures.add("smcVersion", report.smcVersion().has_value(), textJson(report.smcVersion()), failures);
+  figures.add("sleepCause", report.sleepCause().has_value(), numberJson(report.sleepCause()), failures);
+  figures.add("shutdownCause", report.shutdownCause().has_value(), numberJson(report.shutdownCause()), failures);
   figures.add("endianness", textJson(TVX_Common::endiannessToString(report.endianness())));
-  figures.add("memorySize", isFigure(report.memorySize()), numberJson(report.memorySize()), [] {
-    std::optional<tvx::Number> size;
-    tvx::ErrorRef error;
-    (void)getRAMSize(size, &error);
-    return error;
-  });
+  figures.add("memorySize", !failures.contains("memorySize"), numberJson(report.memorySize()), failures);
   figures.add("platform", textJson(TVX_Common::platformToString(report.platform())));
   addMarketingJson(figures, marketingIdentity(report));
   return std::move(figures).json();

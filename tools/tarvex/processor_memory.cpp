@@ -61,8 +61,7 @@ std::string coresText(const TarvexCPUReport& report, const std::vector<TarvexCPU
 
 // A figure the report could not read is null, with the error the report kept for it.
 void addFigure(Figures& figures, const tvx::FigureErrors& failures, const char* key, nlohmann::json value) {
-  const auto failure = failures.find(key);
-  figures.add(key, failure == failures.end(), std::move(value), [&] { return failure->second; });
+  figures.add(key, !failures.contains(key), std::move(value), failures);
 }
 
 // The architecture by its display name; "Unknown" for a processor type the table lacks, null

@@ -123,6 +123,13 @@ void Figures::add(const std::string& key, bool read, nlohmann::json value, const
   failures_[key] = errorJson(why());
 }
 
+void Figures::add(const std::string& key, bool read, nlohmann::json value, const tvx::FigureErrors& failures) {
+  add(key, read, std::move(value), [&] {
+    const auto failure = failures.find(key);
+    return failure == failures.end() ? nullptr : failure->second;
+  });
+}
+
 void Figures::failInPart(const std::string& key, const tvx::ErrorRef& why) { failures_[key] = errorJson(why); }
 
 nlohmann::json Figures::json() && {

@@ -53,6 +53,8 @@ class Figures {
  public:
   // The figure's value when it was read, else null and the error that `why` answers.
   void add(const std::string& key, bool read, nlohmann::json value, const std::function<tvx::ErrorRef()>& why);
+  // The same with the error the report kept for the figure (none: null).
+  void add(const std::string& key, bool read, nlohmann::json value, const tvx::FigureErrors& failures);
   // A figure that is not read by a query of its own (a name, a list).
   void add(const std::string& key, nlohmann::json value) { doc_[key] = std::move(value); }
   // A figure read only in part (a list short of what could not be read): it keeps its value, and
