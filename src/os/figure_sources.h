@@ -5,7 +5,8 @@
 // provider knows which file gave each of its values; while a FigureSourceLog lives on a thread,
 // the stand-ins note there the source of every value they hand out on that thread, so that a
 // reader can tell measured figures from displayed ones. Where no log is kept nothing is noted,
-// and a source that does not name its files (the live machine, a test's builder) notes nothing.
+// and a source that does not name its files (the live machine, a test's builder) notes nothing;
+// the diagnostic lines say the same, figure by figure.
 #pragma once
 
 #include <string>
@@ -39,12 +40,15 @@ class FigureSourceLog {
   const std::vector<FigureSource>& noted() const { return noted_; }
 
  private:
-  friend void noteFigureSource(std::string_view figure, std::string_view source);
+  friend void noteFigureSource(std::string_view kind, std::string_view figure, std::string_view source);
   FigureSourceLog* outer_;
   std::vector<FigureSource> noted_;
 };
 
-// Called by the stand-ins as they answer; does nothing without a log or without a source.
-void noteFigureSource(std::string_view figure, std::string_view source);
+// Called by the stand-ins as they answer; does nothing without a source. `kind` says what the
+// figure is ("kernel value", "registry entry of class"). While diagnostic lines are asked for
+// (os/diagnostics.h, tarvex --debug), each figure's source is also said once in the process:
+// "kernel value hw.memsize: from system_profiler (a displayed figure read back)".
+void noteFigureSource(std::string_view kind, std::string_view figure, std::string_view source);
 
 }  // namespace tvx::os

@@ -50,7 +50,7 @@ int sysctlbyname(const char* name, void* oldValue, size_t* oldSize, const void* 
   auto provider = activeSource()->kernelValues;
   LookTrail trail;
   const int result = provider ? provider->read(name, oldValue, oldSize) : answerUnknownKernelValue();
-  if (result == 0 && oldValue) noteFigureSource(name, provider->sourceOf(name));
+  if (result == 0 && oldValue) noteFigureSource("kernel value", name, provider->sourceOf(name));
   // A reader probes, then reads: a name the source does not answer is said at the probe.
   if (result != 0 && (!oldValue || errno != ENOENT) && diagnosing()) {
     const int failure = errno;

@@ -250,7 +250,8 @@ std::optional<EntryAt> liveEntry(io_registry_entry_t handle) { return handles().
 
 // A report that reads an entry's values read the files they came from.
 void noteSources(const EntryAt& at) {
-  for (std::string_view source : at.registry->sourcesOf(at.ref)) noteFigureSource(at.entry().className, source);
+  for (std::string_view source : at.registry->sourcesOf(at.ref))
+    noteFigureSource("registry entry of class", at.entry().className, source);
 }
 
 // The services a matching dictionary selects in the active registry; nothing without a

@@ -27,7 +27,7 @@ kern_return_t host_statistics(host_t host, host_flavor_t flavor, host_info_t inf
   if (reading.status != KERN_SUCCESS) return reading.status;
   std::memcpy(info, &reading.counters, sizeof reading.counters);
   *count = HOST_VM_INFO_COUNT;
-  noteFigureSource("host_statistics", provider->source());
+  noteFigureSource("VM statistics", "host_statistics", provider->source());
   return KERN_SUCCESS;
 }
 

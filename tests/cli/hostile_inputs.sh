@@ -32,6 +32,14 @@ status=$?
 [ $status -eq 2 ] || fail "unreadable folder: exit status $status, not 2"
 case "$err" in *"cannot read snapshot folder $work/closed"*) ;; *) fail "unreadable folder: message '$err'" ;; esac
 
+# A --root tree whose sys folder cannot be listed would answer as a machine without parts.
+mkdir -p "$work/closed-root/sys/devices"
+chmod 000 "$work/closed-root/sys"
+err=$("${as_user[@]}" "$tool" --root "$work/closed-root" cpu 2>&1 >/dev/null)
+status=$?
+[ $status -eq 2 ] || fail "unreadable --root tree: exit status $status, not 2"
+case "$err" in *"sys cannot be listed"*) ;; *) fail "unreadable --root tree: message '$err'" ;; esac
+
 mkdir "$work/outside" "$work/linked"
 printf 'root:x:0:0:root:/root:/bin/bash\n' >"$work/outside/passwd"
 ln -s "$work/outside/passwd" "$work/linked/ioreg.txt"

@@ -93,6 +93,16 @@ bool useLinuxRoot(const std::string& folder, std::string* error) {
   const std::filesystem::path root(folder);
   if (!std::filesystem::is_directory(root / "proc", ec) && !std::filesystem::is_directory(root / "sys", ec))
     return refuse("it holds neither a proc nor a sys folder");
+  // Each of the two that is there must be one the readers can use: a link out of the tree (to the
+  // host's own /sys) is never followed, and a folder that cannot be listed reads as empty, so
+  // either would answer as a machine that has nothing.
+  const os::linux_source::SysfsTree tree(root);
+  for (const char* name : {"proc", "sys"}) {
+    if (!std::filesystem::exists(std::filesystem::symlink_status(root / name, ec))) continue;
+    if (!tree.resolve(name)) return refuse(std::string(name) + " leads out of the tree");
+    std::filesystem::directory_iterator listing(root / name, ec);
+    if (ec) return refuse(std::string(name) + " cannot be listed: " + ec.message());
+  }
   auto source = os::makeLiveSource(root);
   // A saved tree seldom carries a pci.ids of its own: this host's serves after it.
   for (auto& dir : os::hostResourceDirs("/", os::executablePath()))

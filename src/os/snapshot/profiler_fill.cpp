@@ -142,6 +142,15 @@ std::optional<std::string> buildVersion(const std::optional<std::string>& os) {
   return os->substr(open + 1, close - open - 1);
 }
 
+// The sizes of the memory slots, where the hardware overview gives no total; an empty slot has
+// none.
+std::optional<int64_t> installedMemory(const ProfilerReport& report) {
+  int64_t total = 0;
+  for (const ProfilerMemorySlot& slot : report.memory)
+    if (slot.size) total += slot.size->value;
+  return total > 0 ? std::optional(total) : std::nullopt;
+}
+
 constexpr int64_t kCPUTypeX86 = 7, kCPUTypePowerPC = 18, kCPUTypeARM64 = 0x0100000C;
 
 void fillPerformanceLevels(KernelFill& fill, const ProcessorCounts& cores) {
@@ -164,7 +173,7 @@ void fillPerformanceLevels(KernelFill& fill, const ProcessorCounts& cores) {
 void completeKernelValues(KernelValueTable& values, const ProfilerReport& report) {
   KernelFill fill(values);
   fill.text("hw.model", report.machineModel);
-  fill.integer("hw.memsize", valueOf(report.physicalMemory));
+  fill.integer("hw.memsize", report.physicalMemory ? valueOf(report.physicalMemory) : installedMemory(report));
   const bool intel = names(report.processorName, "Intel");
   const bool powerPC = names(report.processorName, "PowerPC");
   if (report.appleSilicon)

@@ -177,7 +177,10 @@ void readNetwork(const DataTypes& types, ProfilerReport& report) {
     addInterface(report, textOf(*item, "interface"), e ? textOf(*e, "MAC Address") : std::nullopt);
   }
   for (const Dictionary* item : itemsOf(types, "SPEthernetDataType"))
-    addInterface(report, textOf(*item, "spethernet_BSD_Device_Name"), textOf(*item, "spethernet_mac_address"));
+    addInterface(report,
+                 lookup(item, "spethernet_BSD_Name") ? textOf(*item, "spethernet_BSD_Name")
+                                                     : textOf(*item, "spethernet_BSD_Device_Name"),
+                 textOf(*item, "spethernet_mac_address"));
   for (const Dictionary* item : itemsOf(types, "SPAirPortDataType")) {
     const Value* interfaces = lookup(item, "spairport_airport_interfaces");
     if (!interfaces || !interfaces->asArray()) continue;

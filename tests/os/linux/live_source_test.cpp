@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <tarvex/snapshot.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,8 +84,15 @@ struct RefusedRootRow {
 };
 
 TEST_F(UseLinuxRoot, AFolderWithoutALinuxTreeIsRefused) {
-  tvx::testing::TempTree tree({{"empty/.keep", ""}, {"plain-file", "x"}, {"etc-only/etc/hostname", "box\n"}});
+  tvx::testing::TempTree tree({{"empty/.keep", ""},
+                               {"plain-file", "x"},
+                               {"etc-only/etc/hostname", "box\n"},
+                               {"host/sys/devices/.keep", ""},
+                               {"linked/proc/cpuinfo", "processor\t: 0\n"}});
+  // sys a link to a folder outside the tree, as a link to the host's own /sys would be.
+  std::filesystem::create_directory_symlink(tree.root() / "host/sys", tree.root() / "linked/sys");
   const RefusedRootRow rows[] = {
+      {"sysLinkedOutOfTheTree", "linked", "sys leads out of the tree"},
       {"missing", "no-such-folder", "not a readable directory"},
       {"file", "plain-file", "not a readable directory"},
       {"empty", "empty", "neither a proc nor a sys folder"},

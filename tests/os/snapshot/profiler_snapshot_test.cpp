@@ -4,6 +4,7 @@
 // sysdiagnose folder is a snapshot folder as it is. Every value names the file it came from.
 #include <gtest/gtest.h>
 #include <tarvex/snapshot.h>
+#include <tarvex/standard_output.h>
 #include <tarvex/sysctl.h>
 
 #include <filesystem>
@@ -216,6 +217,25 @@ TEST(ReportBesideDumps, SysdiagnoseFolder) {
   EXPECT_NE(warnings.front().describe().find("system_profiler.txt"), std::string::npos);
 }
 
+// Without a hardware overview the memory is what the slots hold; the Ethernet data type names its
+// interfaces itself.
+TEST(ReportAlone, MemoryFromTheSlotsAndEthernetCards) {
+  tvx::testing::TempTree tree;
+  const auto file = tree.write("system_profiler.json", R"({
+    "SPMemoryDataType": [{"_name": "SPMemoryDataType", "_items": [
+      {"_name": "DIMM0", "dimm_size": "8 GB"}, {"_name": "DIMM1", "dimm_size": "empty"},
+      {"_name": "DIMM2", "dimm_size": "4 GB"}]}],
+    "SPEthernetDataType": [{"_name": "ethernet", "spethernet_BSD_Name": "en1",
+                            "spethernet_mac_address": "02:00:00:00:00:01"}]})");
+  auto source = loaded(file);
+  ASSERT_TRUE(source);
+  EXPECT_EQ(integer(*source, "hw.memsize"), 12 * kGiB);
+  auto registry = source->registry();
+  ASSERT_TRUE(registry);
+  EXPECT_EQ(property(*registry, "IOEthernetInterface", "BSD Name"), "en1");
+  EXPECT_EQ(service(*registry, "IOPlatformExpertDevice"), std::nullopt);
+}
+
 // A malformed report refuses the folder, naming the file.
 TEST(ReportBesideDumps, MalformedReportRefusesTheFolder) {
   tvx::testing::TempTree tree;
@@ -245,6 +265,21 @@ TEST(FigureSources, NameTheFileOfEachFigure) {
   EXPECT_EQ(notes[1].source, "system_profiler");
   // Nothing is noted outside a trace.
   EXPECT_TRUE(tvx::traceFigureSources({}).empty());
+}
+
+// Under --debug each figure's file is said once, however often it is read.
+TEST(FigureSources, AreSaidOnceToTheDiagnosticHook) {
+  tvx::testing::TempTree tree;
+  auto source = laptopWithReport(tree);
+  ASSERT_TRUE(source);
+  tvx::testing::ScopedSource active(source);
+  std::vector<std::string> lines;
+  tvx::setDiagnosticHook([&lines](std::string_view line) { lines.emplace_back(line); });
+  std::string text;
+  for (int i = 0; i < 2; ++i) (void)sysctlSTDStringForKey("kern.osversion", text, nullptr);
+  tvx::setDiagnosticHook(nullptr);
+  EXPECT_EQ(lines, std::vector<std::string>{
+                       "kernel value kern.osversion: from system_profiler (a displayed figure read back)"});
 }
 
 }  // namespace
