@@ -69,7 +69,8 @@ int run(int argc, char** argv) {
   tarvex_cli::GlobalOptions options;
   app.add_flag("--json", options.json, "Print JSON instead of text");
   app.add_option("--snapshot", options.snapshot,
-                 "Read a Mac snapshot folder, or a registry explorer file NAME.ioreg, instead of this machine")
+                 "Read a Mac snapshot folder, a registry explorer file NAME.ioreg or a System Information "
+                 "report (.spx, system_profiler -json or its text), instead of this machine")
       ->type_name("DIR");
   app.add_flag("--strict", options.strict,
                "Refuse a snapshot with a value its dumps cannot show, instead of leaving that property out");
@@ -107,8 +108,9 @@ int run(int argc, char** argv) {
   for (auto& command : commands)
     command.app->footer(
         "Global options, before or after the command: --json prints JSON instead of text,\n"
-        "--snapshot DIR reads a Mac snapshot folder (made by tools/capture-mac), or a registry\n"
-        "explorer file NAME.ioreg, instead of this machine; --strict refuses one whose dumps hold a\n"
+        "--snapshot DIR reads a Mac snapshot folder (made by tools/capture-mac), a registry\n"
+        "explorer file NAME.ioreg or a System Information report (.spx, system_profiler -json or\n"
+        "its text), instead of this machine; --strict refuses one whose dumps hold a\n"
         "value they cannot show; --root DIR reads a saved Linux proc and sys tree (made by\n"
         "tools/capture-linux); --mask hides serial numbers, UUIDs and MAC addresses.");
   const Command everything = overview(app);
