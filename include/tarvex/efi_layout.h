@@ -65,8 +65,9 @@ struct DecodeResult {
 
 // The bytes of hexadecimal text in every usual way of writing them: one run of digits, the wrapped
 // lines of `xxd -p`, bytes or groups separated by white space, each with or without "0x", the
-// whole in ioreg's <...>. Absent for anything else, with the character where it goes wrong in
-// `error` when given.
+// whole in ioreg's <...>; or NVRAM's escaped bytes as `nvram -p` prints them (%02%01%0c%00%d0A...,
+// each byte that is no printable character as % and two digits). Absent for anything else, with
+// the character where it goes wrong in `error` when given.
 [[nodiscard]] TARVEX_API std::optional<std::vector<uint8_t>> bytesOfHexText(std::string_view text,
                                                                             std::string* error = nullptr);
 
@@ -85,8 +86,8 @@ TARVEX_API std::string pathText(const std::vector<PathNode>& path);
 // (65,531 bytes), rather than written with a length that wrapped.
 [[nodiscard]] TARVEX_API std::optional<std::vector<uint8_t>> pathBytes(const std::vector<PathNode>& path);
 
-// The nodes of such bytes, without the end node. Absent, with the byte where it goes wrong in
-// `error` when given, unless the bytes are nodes closed by an end node that ends them.
+// The nodes of such bytes, without the end node (7f ff, or the ff ff of old firmware). Absent, with the byte where it
+// goes wrong in `error` when given, unless the bytes are nodes closed by an end node that ends them.
 [[nodiscard]] TARVEX_API std::optional<std::vector<PathNode>> pathFromBytes(std::span<const uint8_t> bytes,
                                                                             std::string* error = nullptr);
 

@@ -85,9 +85,14 @@ class TARVEX_API RegistryView {
 // line alone below the others.
 TARVEX_API void writeRegistryText(std::ostream& out, const RegistryView& view);
 
+// How a property value's integers are written: in decimal, as `ioreg -l` does, or as `ioreg -x`
+// does, 0x and hexadecimal digits (0x1f).
+enum class RegistryNumbers : uint8_t { Decimal, Hexadecimal };
+
 // One property value as that text writes it: "text", numbers as unsigned 64-bit integers, Yes or
 // No, data as <hex> or <"text","text"> (a run of printable texts each ended by a zero byte),
 // (arrays) and {dictionaries}.
-[[nodiscard]] TARVEX_API std::string registryValueText(const Value& value);
+[[nodiscard]] TARVEX_API std::string registryValueText(const Value& value,
+                                                       RegistryNumbers numbers = RegistryNumbers::Decimal);
 
 }  // namespace tvx

@@ -153,7 +153,8 @@ Result<void> readPath(Cursor& c, std::vector<PathNode>& path) {
     if (length - kNodeHeaderSize > c.left())
       return faultAt(start, "device-path node of " + std::to_string(length) + " bytes runs past its block");
     auto data = c.takeBytes(length - kNodeHeaderSize);
-    if (type == kEndNodeType && subtype == kEndEntireSubtype) return {};
+    // Old firmware and tools closed paths with the type 0xFF; gfxutil reads those too.
+    if ((type == kEndNodeType || type == kOldEndNodeType) && subtype == kEndEntireSubtype) return {};
     path.push_back(PathNode{type, subtype, std::vector<uint8_t>(data.begin(), data.end())});
   }
 }

@@ -21,7 +21,7 @@ namespace tvx::efi {
 // node that ends an entire path.
 inline constexpr uint8_t kAcpiNodeType = 0x02, kAcpiNodeSubtype = 0x01;
 inline constexpr uint8_t kPciNodeType = 0x01, kPciNodeSubtype = 0x01;
-inline constexpr uint8_t kEndNodeType = 0x7F, kEndEntireSubtype = 0xFF;
+inline constexpr uint8_t kEndNodeType = 0x7F, kOldEndNodeType = 0xFF, kEndEntireSubtype = 0xFF;
 inline constexpr uint32_t kLayoutVersion = 1;
 inline constexpr uint32_t kHeaderSize = 12;
 inline constexpr uint32_t kBlockHeaderSize = 8;

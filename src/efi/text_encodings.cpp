@@ -30,6 +30,24 @@ std::string shown(char c) {
   return "byte 0x" + tvx::hexFromBytes({&code, 1});
 }
 
+// The bytes as `nvram -p` prints a variable's value: each byte that is no printable character as
+// % and two hexadecimal digits, the others as themselves (%02%01%0c%00%d0A%03%0a...). The
+// value's own blanks are bytes too; only those around it are not.
+Result<std::vector<uint8_t>> bytesFromPercentEscapes(std::string_view text, size_t at, size_t end) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(end - at);
+  while (at < end) {
+    if (text[at] != '%') {
+      bytes.push_back(static_cast<uint8_t>(text[at++]));
+      continue;
+    }
+    if (end - at < 3 || tvx::appendHexBytes(text.substr(at + 1, 2), bytes) != 2)
+      return textError(at, "'%' takes two hexadecimal digits, as nvram writes a byte");
+    at += 3;
+  }
+  return bytes;
+}
+
 }  // namespace
 
 std::string hexFromBytes(std::span<const uint8_t> bytes) { return tvx::hexFromBytes(bytes); }
@@ -37,6 +55,11 @@ std::string hexFromBytes(std::span<const uint8_t> bytes) { return tvx::hexFromBy
 Result<std::vector<uint8_t>> bytesFromHex(std::string_view text) {
   const auto isBlank = [](char c) { return tvx::kWhiteSpace.find(c) != std::string_view::npos; };
   const std::string_view trimmed = tvx::trim(text, tvx::kWhiteSpace);
+  // No hexadecimal text holds a %: such text is NVRAM's escaped bytes.
+  if (trimmed.find('%') != std::string_view::npos) {
+    const auto start = static_cast<size_t>(trimmed.data() - text.data());
+    return bytesFromPercentEscapes(text, start, start + trimmed.size());
+  }
   size_t at = static_cast<size_t>(trimmed.data() - text.data());
   size_t end = at + trimmed.size();
   // ioreg prints data bytes as <3b000000...>.

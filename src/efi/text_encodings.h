@@ -21,7 +21,8 @@ namespace tvx::efi {
 
 // The bytes a text of hexadecimal digit pairs spells (either case), in every usual way of writing
 // them: one run of digits, the wrapped lines of `xxd -p`, bytes or groups of bytes separated by
-// white space, each group with or without "0x", the whole in the <...> that ioreg writes data in.
+// white space, each group with or without "0x", the whole in the <...> that ioreg writes data in;
+// or, in a text that holds a %, NVRAM's escaped bytes as `nvram -p` prints them (%02%01%0c%00%d0A).
 // Anything else that is no digit, or a group with an odd count of digits, is refused with the
 // offset of its character in the text as given.
 [[nodiscard]] Result<std::vector<uint8_t>> bytesFromHex(std::string_view text);

@@ -28,6 +28,7 @@ offers "--tree" pci --t
 offers "build decode path" efi ""
 offers "--plist" efi decode --p
 offers "IODeviceTree" ioreg --plane IOD
+offers "IODeviceTree" ioreg -p IOD
 offers "--json" --snapshot "$snapshot" --j
 offers "00:01.0 00:19.0 02:00.0 02:01.0" --snapshot "$snapshot" pci -s ""
 offers "-v" pci -n -v

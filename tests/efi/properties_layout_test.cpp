@@ -242,6 +242,11 @@ TEST(EfiPathText, RefusesWhatIsNoPath) {
     EXPECT_EQ(error, r.error) << r.text;
   }
   std::string error;
+  // Old firmware's end node, of type 0xFF, closes a path as 0x7F does.
+  const auto old = pathFromBytes(bytesOf("010106000002ffff0400"), &error);
+  ASSERT_TRUE(old.has_value()) << error;
+  EXPECT_EQ(pathText(*old), "Pci(0x2,0x0)");
+  EXPECT_FALSE(pathFromBytes(bytesOf("010106000002ff7f0400"), &error).has_value());
   EXPECT_FALSE(pathFromBytes(bytesOf("0101060000027fff040000"), &error).has_value());
   EXPECT_EQ(error, "byte 10: 1 bytes follow the end node");
   EXPECT_FALSE(pathFromBytes(bytesOf("01010600"), &error).has_value());
@@ -444,7 +449,7 @@ TEST(EfiDecode, ErrorMessagesNameTheirPlace) {
 TEST(HexText, ReadsDigitPairsAndRefusesTheRest) {
   const std::vector<uint8_t> bytes{0x0A, 0xFF, 0x3B, 0x00};
   for (const char* text : {" 0aFf3b00\n", "0aff\n3b00\n", "0a ff 3b 00", "0x0a 0xff 0x3b 0x00", "0x0aff3b00",
-                           "<0aff3b00>", "  <0aff 3b00>\n"})
+                           "<0aff3b00>", "  <0aff 3b00>\n", "%0a%ff;%00", "%0A%FF%3b%00\n"})
     EXPECT_EQ(bytesFromHex(text).value(), bytes) << text;
   struct Row {
     const char* name;
@@ -464,6 +469,8 @@ TEST(HexText, ReadsDigitPairsAndRefusesTheRest) {
                    4),
        2, "byte 0x01 is no hexadecimal digit"},
       {"offset counts leading blanks", "  a-", 3, "'-' is no hexadecimal digit"},
+      {"NVRAM's % without its digits", "%02%0", 3, "'%' takes two hexadecimal digits, as nvram writes a byte"},
+      {"NVRAM's % before no digit", " A%zz", 2, "'%' takes two hexadecimal digits, as nvram writes a byte"},
   };
   for (const auto& r : rows) {
     const auto result = bytesFromHex(r.text);

@@ -168,6 +168,25 @@ test('the plane switch keeps the entry, and a permalink opens the page at it, al
   await again.page.close();
 });
 
+test('copying gives the path in ioreg\'s form, the permalink and a whole value', async () => {
+  const dump = makeDump(path.join(session.work, 'copy-dump'), 2, 2);
+  const target = device(1, 0, 2);
+  const { page, url } = await s.openPage(session.browser, pageOf(dump, 'copy'), target.treePath);
+  // What reaches the clipboard is kept in the page: headless Chromium lets no page read it back.
+  await page.evaluate(() => {
+    window.copied = [];
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText: async (text) => { window.copied.push(text); } } });
+  });
+  await page.click('#copy-path');
+  await page.click('#copy-link');
+  await page.$$eval('#props tbody tr', (rows) => rows.find((r) => r.cells[0].textContent === 'IOName').querySelector('button').click());
+  const copied = await page.evaluate(() => window.copied);
+  assert.deepEqual(copied.slice(0, 1), [target.treePath]);
+  assert.equal(decodeURIComponent(copied[1]), `${url}#${target.treePath}`);
+  assert.equal(copied[2], 'device-2');
+  await page.close();
+});
+
 test('an entry below a second parent is shown there as a row that leads to it', async () => {
   const dump = makeDump(path.join(session.work, 'second-parent-dump'), 2, 3);
   const first = device(0, 0, 3);

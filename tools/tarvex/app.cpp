@@ -6,11 +6,13 @@
 #include <tarvex/version.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "cli.h"
@@ -47,6 +49,35 @@ Command overview(CLI::App& app) {
               tarvex_cli::macSection(),
           },
           true};
+}
+
+// What the command was given of its own ("pci -s", "efi decode"), or nothing: such a command asks
+// for one view of one thing, and stands alone.
+std::string ownPart(const CLI::App& command) {
+  for (const auto* option : command.get_options())
+    if (option->count() > 0) return command.get_name() + ' ' + option->get_name();
+  const auto subcommands = command.get_subcommands();
+  return subcommands.empty() ? "" : command.get_name() + ' ' + subcommands.front()->get_name();
+}
+
+// The commands given, in the order given, as one: their reports one after another, each once.
+// Plain `tarvex` is the overview. A command given options of its own is refused beside another.
+std::variant<Command, std::string> chosenCommand(const CLI::App& app, const std::vector<Command>& commands,
+                                                 const Command& everything) {
+  std::vector<const Command*> given;
+  for (const auto* sub : app.get_subcommands())
+    for (const auto& command : commands)
+      if (command.app == sub && std::find(given.begin(), given.end(), &command) == given.end())
+        given.push_back(&command);
+  if (given.empty()) return everything;
+  if (given.size() == 1) return *given.front();
+  Command combined{given.front()->app, {}, false};
+  for (const auto* command : given) {
+    if (const std::string part = ownPart(*command->app); !part.empty())
+      return part + " cannot be combined with another command; run it alone";
+    combined.reports.insert(combined.reports.end(), command->reports.begin(), command->reports.end());
+  }
+  return combined;
 }
 
 // The package's version; the library's identification text carries its own line feed.
@@ -150,13 +181,12 @@ int run(int argc, char** argv) {
     }
   }
 
-  const Command* chosen = &everything;
-  for (const auto& command : commands)
-    if (command.app->parsed()) {
-      chosen = &command;
-      break;
-    }
-  return tarvex_cli::showReports(*chosen, options, std::cout, std::cerr);
+  const auto chosen = chosenCommand(app, commands, everything);
+  if (const auto* refusal = std::get_if<std::string>(&chosen)) {
+    std::cerr << "tarvex: " << *refusal << '\n';
+    return 2;
+  }
+  return tarvex_cli::showReports(std::get<Command>(chosen), options, std::cout, std::cerr);
 }
 
 }  // namespace

@@ -81,8 +81,10 @@ namespace {
 
 // The report's text, escaped (and masked) a line at a time as it is written.
 void writeText(std::ostream& out, const ReportOutput& output, const Masker* masker) {
-  LineFilter lines(
-      out, [masker](std::string line) { return visibleText(masker ? masker->text(std::move(line)) : line, true); });
+  LineFilter lines(out, [masker, escaped = output.escaped](std::string line) {
+    if (masker) line = masker->text(std::move(line));
+    return escaped ? line : visibleText(line, true);
+  });
   std::ostream text(&lines);
   output.text(text);
   lines.finish();

@@ -57,6 +57,7 @@ struct ReportOutput {
   // Makes the JSON value whole, where the report has one (madeReport, deferredReport), for the
   // tool to add to; null for one written as it is made.
   std::function<nlohmann::json()> document;
+  bool escaped = false;  // the text escapes its control bytes itself (it writes a terminal's bold)
 };
 
 // A made report whose views cost their own work (a whole registry tree), written as they are made.

@@ -90,6 +90,9 @@ ReportOutput pathOutput(const std::string& argument) {
   std::string textProblem, bytesProblem;
   std::optional<std::vector<tvx::efi::PathNode>> path = tvx::efi::pathFromText(argument, &textProblem);
   const bool givenAsText = path.has_value();
+  // A node's parentheses are never in bytes, however written: such input was meant as text.
+  const bool plainlyText = argument.find('(') != std::string::npos;
+  if (!path && plainlyText) return refusedReport("not a device path: " + textProblem, 1);
   if (!path)
     if (const auto bytes = tvx::efi::bytesOfHexText(argument, &bytesProblem))
       path = tvx::efi::pathFromBytes(*bytes, &bytesProblem);

@@ -37,6 +37,7 @@ struct EfiOptions {
   bool decodePlist = false;
   std::string decodeArgument;
   std::string pathArgument;
+  std::optional<std::string> unknownSubcommand;
 };
 
 // Far above any device list or device-properties string (a Mac's is a few KB).
@@ -136,7 +137,8 @@ std::variant<std::string, ReportOutput> argumentText(const std::string& argument
 
 Command addEfiCommand(CLI::App& app) {
   CLI::App* efi = app.add_subcommand("efi", "EFI device-properties strings and device paths");
-  efi->require_subcommand(1);
+  // At most one subcommand; a word that names none is caught here, so that the message can name it.
+  efi->require_subcommand(0, 1);
   efi->footer(
       "Inputs: a device list in JSON (efi build FILE): [{\"vendor\": \"0x8086\", \"device\": \"0x0166\",\n"
       "\"properties\": [{\"name\": \"AAPL,ig-platform-id\", \"value\": \"0x0166000a\", \"width\": 4}]}, or\n"
@@ -164,7 +166,14 @@ Command addEfiCommand(CLI::App& app) {
   path->add_option("path", options->pathArgument, "PciRoot(0x0)/Pci(0x2,0x0), or the bytes 02010c00...7fff0400")
       ->type_name("TEXT|HEX")
       ->required();
-  return {efi, {{"efi", [build, decode, options] {
+  efi->add_option("subcommand", options->unknownSubcommand)->group("");
+  return {efi, {{"efi", [build, decode, path, options] {
+                   if (options->unknownSubcommand)
+                     return refusedReport(
+                         "efi " + *options->unknownSubcommand + ": no such subcommand; efi takes build, decode or path",
+                         2);
+                   if (!path->parsed() && !build->parsed() && !decode->parsed())
+                     return refusedReport("efi: a subcommand is required: build, decode or path", 2);
                    if (build->parsed())
                      return options->plist ? plistBuildOutput(options->buildFile) : buildOutput(options->buildFile);
                    if (decode->parsed()) return decodeOutput(options->decodeArgument, options->decodePlist);

@@ -7,9 +7,10 @@
 #include <tarvex/plist.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -44,30 +45,33 @@ std::vector<Entry> shownChildren(const Entry& entry, size_t level, const IoregSe
   return entry.children();
 }
 
-// Whether an entry's properties show: with -r every entry of the subtrees, else the matches.
+// Whether an entry's properties show: with -r or -l every entry shown, else the matches.
 bool showsProperties(const Entry& entry, const IoregSelection& selection) {
   const bool selecting = selection.className || selection.name || selection.key;
-  return selection.rooted || !selecting || selection.matches(entry);
+  return selection.rooted || selection.allProperties || !selecting || selection.matches(entry);
 }
 
 // --- The walk --------------------------------------------------------------------------------
 
 // One entry as the walk meets it: its level (1 = the first shown), the text drawn before its line,
-// whether it is the last of its siblings and whether it is met below its first parent (else only
-// its line shows, as ioreg draws a further parent's child).
+// whether it is the last of its siblings and whether it is drawn whole, with its properties and
+// children (else only its line shows, as the tree text draws a further parent's child).
 struct Shown {
   const Entry& entry;
   size_t level;
   const std::string& prefix;
-  bool last, first;
+  bool last, whole;
 };
 
+// How the walk meets a child below a parent other than its first: as its line alone (the tree
+// text), or whole again, as `ioreg -a` writes it at every printing.
+enum class Repeats : uint8_t { LineOnly, Whole };
+
 // Walks the shown tree from each root without recursion, so that no depth of tree exhausts the
-// stack: `enter` for each entry, `leave` once its children are done. `repeats` says whether a child
-// met below a parent other than its first is entered at all. Stops, answering false, once more
-// than `limit` entries would be entered.
+// stack: `enter` for each entry, `leave` once its children are done. Stops, answering false, once
+// more than `limit` entries would be entered.
 template <class Enter, class Leave>
-bool walkShown(const std::vector<Entry>& roots, const IoregSelection& selection, bool repeats, size_t limit,
+bool walkShown(const std::vector<Entry>& roots, const IoregSelection& selection, Repeats repeats, size_t limit,
                Enter&& enter, Leave&& leave) {
   struct Level {
     Entry entry;
@@ -80,8 +84,9 @@ bool walkShown(const std::vector<Entry>& roots, const IoregSelection& selection,
   // Enters the entry; its children come next when it is met below its first parent.
   auto visit = [&](const Entry& entry, size_t level, const std::string& prefix, bool last, bool first) {
     if (++entered > limit) return false;
-    enter(Shown{entry, level, prefix, last, first});
-    auto kids = first ? shownChildren(entry, level, selection) : std::vector<Entry>();
+    const bool whole = first || repeats == Repeats::Whole;
+    enter(Shown{entry, level, prefix, last, whole});
+    auto kids = whole ? shownChildren(entry, level, selection) : std::vector<Entry>();
     if (kids.empty()) {
       leave(entry);
       return true;
@@ -101,7 +106,6 @@ bool walkShown(const std::vector<Entry>& roots, const IoregSelection& selection,
       }
       const Entry kid = top.children[top.next++];
       const bool first = isFirstParentOf(top.entry, kid);
-      if (!first && !repeats) continue;
       const std::string below = top.below;
       if (!visit(kid, top.level + 1, below, top.next == top.children.size(), first)) return false;
     }
@@ -116,19 +120,94 @@ size_t outputBudget(const tvx::RegistryView& view) { return 64 * view.entries().
 
 // --- Text ----------------------------------------------------------------------------------------
 
-void writeEntryText(std::ostream& out, const Shown& shown, const IoregSelection& selection) {
-  const Entry& entry = shown.entry;
-  out << shown.prefix << "+-o " << entry.name();
-  if (entry.location()) out << '@' << *entry.location();
-  out << "  <class " << entry.className() << ", id 0x" << std::hex << entry.entryID() << std::dec << ">\n";
-  if (!shown.first || !showsProperties(entry, selection)) return;
-  const std::string below = shown.prefix + (shown.last ? "  " : "| ");
-  const std::string block = below + (shownChildren(entry, shown.level, selection).empty() ? "  " : "| ");
-  out << block << "{\n";
-  for (const auto& [key, value] : entry.properties())
-    out << block << "  \"" << key << "\" = " << tvx::registryValueText(value) << '\n';
-  out << block << "}\n" << block << '\n';
-}
+// The tree's lines as ioreg draws them, each escaped for a terminal here (so that -b's bold can
+// pass) and cut at -w's width, counted in characters, behind `indent` (-t's path above a subtree).
+class TreeText {
+ public:
+  TreeText(std::ostream& out, const IoregSelection& selection) : out_(out), selection_(selection) {}
+
+  void entry(const Shown& shown) {
+    const Entry& entry = shown.entry;
+    entryLine(entry, indent_ + shown.prefix);
+    if (!shown.whole || !showsProperties(entry, selection_)) return;
+    const std::string below = indent_ + shown.prefix + (shown.last ? "  " : "| ");
+    const std::string block = below + (shownChildren(entry, shown.level, selection_).empty() ? "  " : "| ");
+    const auto numbers = selection_.hexNumbers ? tvx::RegistryNumbers::Hexadecimal : tvx::RegistryNumbers::Decimal;
+    line(block + "{");
+    for (const auto& [key, value] : entry.properties())
+      line(block + "  \"" + key + "\" = " + tvx::registryValueText(value, numbers));
+    line(block + "}");
+    line(block);
+  }
+
+  // -t: the entries from Root down to the parent of `entry`, one line each, and the subtree of
+  // `entry` indented below them.
+  void pathTo(const Entry& entry) {
+    std::vector<Entry> above;
+    for (auto parent = entry.parent(); parent; parent = parent->parent()) above.push_back(*parent);
+    indent_.clear();
+    for (auto it = above.rbegin(); it != above.rend(); ++it) {
+      entryLine(*it, indent_);
+      indent_ += "  ";
+    }
+  }
+
+ private:
+  void entryLine(const Entry& entry, const std::string& prefix) {
+    std::string name = entry.name();
+    if (entry.location()) name += '@' + *entry.location();
+    std::string classText = entry.className();
+    if (selection_.classChains) {
+      // Root class first, as ioreg -i writes it, without OSObject, which every chain ends in.
+      auto chain = entry.classChain();
+      if (!chain.empty() && chain.back() == "OSObject") chain.pop_back();
+      classText.clear();
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) classText += (classText.empty() ? "" : ":") + *it;
+    }
+    char id[24];
+    std::snprintf(id, sizeof id, "%" PRIx64, entry.entryID());
+    line(prefix + "+-o ", name, "  <class " + classText + ", id 0x" + id + ">");
+  }
+
+  // One line of up to three parts, the middle one (a name) in bold with -b.
+  void line(std::string_view head, std::string_view name = {}, std::string_view tail = {}) {
+    size_t room = fullWidth();
+    out_ << cut(head, room);
+    const std::string shownName = cut(name, room);
+    if (selection_.bold && !shownName.empty())
+      out_ << "\x1b[1m" << shownName << "\x1b[0m";
+    else
+      out_ << shownName;
+    out_ << cut(tail, room) << '\n';
+  }
+
+  size_t fullWidth() const { return selection_.width == 0 ? SIZE_MAX : selection_.width; }
+
+  // The escaped text, as much of it as `room` characters hold; `room` keeps what is left. A line
+  // feed inside (a text value over several lines) starts a new line with the whole width.
+  std::string cut(std::string_view text, size_t& room) const {
+    const std::string visible = visibleText(text, true);
+    std::string out;
+    for (size_t i = 0; i < visible.size();) {
+      // A character is its first byte and the continuation bytes (10xxxxxx) after it.
+      size_t next = i + 1;
+      while (next < visible.size() && (static_cast<unsigned char>(visible[next]) & 0xC0) == 0x80) ++next;
+      if (visible[i] == '\n') {
+        room = fullWidth();
+        out += '\n';
+      } else if (room > 0) {
+        --room;
+        out.append(visible, i, next - i);
+      }
+      i = next;
+    }
+    return out;
+  }
+
+  std::ostream& out_;
+  const IoregSelection& selection_;
+  std::string indent_;
+};
 
 // --- Plist ---------------------------------------------------------------------------------------
 
@@ -161,20 +240,16 @@ std::string entryPlistOpening(const Entry& entry, bool withChildren) {
 }
 
 // The selection as `ioreg -a` writes it, an entry at a time: one entry's dictionary for the
-// whole tree, an array of them with -r. An entry with several parents is written once, below its
-// first, so that the tree reads back whole.
+// whole tree, an array of them with -r. An entry with several parents is written whole below each,
+// as ioreg does; reading it back finds it one entry by its ID.
 void writeSelectionPlist(std::ostream& out, const std::vector<Entry>& roots, const IoregSelection& selection) {
   const PlistFrame frame = plistFrame();
   out << frame.head;
   if (selection.rooted) out << "<array>\n";
-  auto hasChildren = [&](const Shown& shown) {
-    for (const auto& kid : shownChildren(shown.entry, shown.level, selection))
-      if (isFirstParentOf(shown.entry, kid)) return true;
-    return false;
-  };
+  auto hasChildren = [&](const Shown& shown) { return !shownChildren(shown.entry, shown.level, selection).empty(); };
   std::vector<bool> open;  // per entry on the path: whether its children's array was opened
   (void)walkShown(
-      roots, selection, false, SIZE_MAX,
+      roots, selection, Repeats::Whole, SIZE_MAX,
       [&](const Shown& shown) {
         const bool children = hasChildren(shown);
         out << entryPlistOpening(shown.entry, children);
@@ -223,6 +298,9 @@ bool IoregSelection::matches(const Entry& entry) const {
   return !key || tvx::lookup(&entry.properties(), *key) != nullptr;
 }
 
+// Far beyond any registry's depth, and a bound the walk's counting never nears.
+constexpr size_t kMostLevels = size_t{1} << 20;
+
 void addIoregSelectors(CLI::App& ioreg, IoregSelection& selection) {
   ioreg.add_option("-c", selection.className, "Entries of this class or a subclass")->type_name("CLASS");
   ioreg.add_option("-n", selection.name, "Entries of this name")->type_name("NAME");
@@ -230,7 +308,21 @@ void addIoregSelectors(CLI::App& ioreg, IoregSelection& selection) {
   ioreg.add_flag("-r", selection.rooted, "Show the subtrees rooted at the matching entries, not the whole tree");
   ioreg.add_option("-d", selection.depth, "Show this many levels (the first entry shown is level 1)")
       ->type_name("DEPTH")
-      ->check(CLI::Range(size_t{1}, size_t{1} << 20));
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            size_t depth = 0;
+            return CLI::detail::lexical_cast(text, depth) && depth >= 1 && depth <= kMostLevels
+                       ? std::string()
+                       : "the depth is a number of levels, 1 to " + std::to_string(kMostLevels);
+          },
+          "DEPTH"));
+  ioreg.add_flag("-l", selection.allProperties, "Show the properties of every entry shown, not only of the matches");
+  ioreg.add_flag("-i", selection.classChains, "Show each class with its superclasses");
+  ioreg.add_flag("-x", selection.hexNumbers, "Show numbers in hexadecimal");
+  ioreg.add_flag("-t", selection.paths, "With -r, show the path from Root to each subtree");
+  ioreg.add_flag("-b", selection.bold, "Show the names in bold (on a terminal)");
+  ioreg.add_option("-w", selection.width, "Cut lines at this many columns (0: no limit, the default)")
+      ->type_name("WIDTH");
   ioreg.add_flag("-a", selection.plist, "Print the tree as the XML plist of ioreg -a (which --snapshot reads)");
 }
 
@@ -239,19 +331,20 @@ ReportOutput selectedIoregOutput(const tvx::RegistryView& view, const std::strin
   const auto roots = rootsOf(view, selection);
   const size_t budget = outputBudget(view);
   if (!walkShown(
-          roots, selection, !selection.plist, budget, [](const Shown&) {}, [](const Entry&) {}))
+          roots, selection, selection.plist ? Repeats::Whole : Repeats::LineOnly, budget, [](const Shown&) {},
+          [](const Entry&) {}))
     return refusedReport("the listing would write more than " + std::to_string(budget) +
                              " entries, 64 for each of the registry's (the output budget): select fewer",
                          2);
   const int status = roots.empty() ? 1 : 0;
-  const bool selecting = selection.className || selection.name || selection.key;
-  return viewedReport(
-      [view, planeName, selection, selecting](JsonStream& json) {
+  ReportOutput output = viewedReport(
+      [view, planeName, selection](JsonStream& json) {
         writeIoregJson(json, planeName, [&](JsonStream& entries) {
+          // The flat list holds each entry once, where it is met below its first parent.
           (void)walkShown(
-              rootsOf(view, selection), selection, false, SIZE_MAX,
+              rootsOf(view, selection), selection, Repeats::LineOnly, SIZE_MAX,
               [&](const Shown& shown) {
-                if (entries.good() && (selection.rooted || !selecting || selection.matches(shown.entry)))
+                if (entries.good() && shown.whole && showsProperties(shown.entry, selection))
                   entries.value(ioregEntryJson(shown.entry));
               },
               [](const Entry&) {});
@@ -263,11 +356,17 @@ ReportOutput selectedIoregOutput(const tvx::RegistryView& view, const std::strin
           writeSelectionPlist(text, shownRoots, selection);
           return;
         }
-        (void)walkShown(
-            shownRoots, selection, true, SIZE_MAX, [&](const Shown& shown) { writeEntryText(text, shown, selection); },
-            [](const Entry&) {});
+        TreeText tree(text, selection);
+        for (const auto& root : shownRoots) {
+          if (selection.paths && selection.rooted) tree.pathTo(root);
+          (void)walkShown(
+              {root}, selection, Repeats::LineOnly, SIZE_MAX, [&](const Shown& shown) { tree.entry(shown); },
+              [](const Entry&) {});
+        }
       },
       status);
+  output.escaped = !selection.plist;
+  return output;
 }
 
 }  // namespace tarvex_cli

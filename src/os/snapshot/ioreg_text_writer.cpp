@@ -41,9 +41,9 @@ std::optional<std::vector<std::string_view>> dataTexts(const Data& d) {
   return texts;
 }
 
-void appendValue(std::string& out, const Value& value);
+void appendValue(std::string& out, const Value& value, RegistryNumbers numbers);
 
-void appendNumber(std::string& out, const Number& n) {
+void appendNumber(std::string& out, const Number& n, RegistryNumbers numbers) {
   char buffer[40];
   if (n.isFloating()) {
     std::snprintf(buffer, sizeof buffer, "%.17g", n.doubleValue());
@@ -52,7 +52,10 @@ void appendNumber(std::string& out, const Number& n) {
     if (!std::strpbrk(buffer, ".eEn")) out += ".0";
     return;
   }
-  std::snprintf(buffer, sizeof buffer, "%" PRIu64, n.uint64Value());
+  if (numbers == RegistryNumbers::Hexadecimal)
+    std::snprintf(buffer, sizeof buffer, "0x%" PRIx64, n.uint64Value());
+  else
+    std::snprintf(buffer, sizeof buffer, "%" PRIu64, n.uint64Value());
   out += buffer;
 }
 
@@ -71,12 +74,12 @@ void appendData(std::string& out, const Data& d) {
   out += '>';
 }
 
-void appendValue(std::string& out, const Value& value) {
+void appendValue(std::string& out, const Value& value, RegistryNumbers numbers) {
   const auto& v = value.storage();
   if (auto* b = std::get_if<bool>(&v)) {
     out += *b ? "Yes" : "No";
   } else if (auto* n = std::get_if<Number>(&v)) {
-    appendNumber(out, *n);
+    appendNumber(out, *n, numbers);
   } else if (auto* s = std::get_if<std::string>(&v)) {
     out += '"';
     out += *s;
@@ -87,7 +90,7 @@ void appendValue(std::string& out, const Value& value) {
     out += '(';
     for (size_t i = 0; i < a->size(); ++i) {
       if (i) out += ',';
-      appendValue(out, (*a)[i]);
+      appendValue(out, (*a)[i], numbers);
     }
     out += ')';
   } else if (auto* dict = std::get_if<Dictionary>(&v)) {
@@ -97,7 +100,7 @@ void appendValue(std::string& out, const Value& value) {
       if (!first) out += ',';
       first = false;
       out += '"' + key + "\"=";
-      appendValue(out, item);
+      appendValue(out, item, numbers);
     }
     out += '}';
   } else if (auto* date = std::get_if<Date>(&v)) {
@@ -132,9 +135,9 @@ void writeEntryLine(std::ostream& out, const Registry& registry, Registry::Entry
 
 }  // namespace
 
-std::string ioregTextValue(const Value& value) {
+std::string ioregTextValue(const Value& value, RegistryNumbers numbers) {
   std::string out;
-  appendValue(out, value);
+  appendValue(out, value, numbers);
   return out;
 }
 
@@ -193,6 +196,8 @@ void writeRegistryText(std::ostream& out, const RegistryView& view) {
   os::snapshot::writeIoregText(out, *view.state_->registry, view.state_->plane);
 }
 
-std::string registryValueText(const Value& value) { return os::snapshot::ioregTextValue(value); }
+std::string registryValueText(const Value& value, RegistryNumbers numbers) {
+  return os::snapshot::ioregTextValue(value, numbers);
+}
 
 }  // namespace tvx

@@ -2,6 +2,7 @@
 // Writing a registry plane in the tree text of `ioreg -l`, the form the text reader (ioreg_text.h) reads back.
 #pragma once
 
+#include <tarvex/registry_view.h>
 #include <tarvex/values.h>
 
 #include <iosfwd>
@@ -18,8 +19,8 @@ namespace tvx::os::snapshot {
 // several parents is written below each of them with its subtree, as ioreg does.
 void writeIoregText(std::ostream& out, const Registry& registry, Plane plane);
 
-// One property value as ioreg writes it: "text", numbers as unsigned 64-bit, Yes/No, <hex> or
-// <"text"> data, (arrays), {dictionaries}.
-std::string ioregTextValue(const Value& value);
+// One property value as ioreg writes it: "text", numbers as unsigned 64-bit (or, as `ioreg -x`
+// writes them, 0x and hexadecimal digits), Yes/No, <hex> or <"text"> data, (arrays), {dictionaries}.
+std::string ioregTextValue(const Value& value, RegistryNumbers numbers = RegistryNumbers::Decimal);
 
 }  // namespace tvx::os::snapshot

@@ -37,7 +37,7 @@ _tarvex() {
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
-    --plane)
+    --plane | -p)
       mapfile -t COMPREPLY < <(compgen -W "IOService IODeviceTree" -- "$cur")
       return
       ;;
@@ -55,7 +55,7 @@ _tarvex() {
   case $command in
     "") words="$commands $global --version" ;;
     pci) words="-s -d -i -n -v -t --tree $global" ;;
-    ioreg) words="--plane -c -n -k -r -d -a $global" ;;
+    ioreg) words="-p --plane -c -n -k -r -d -a -l -i -x -t -b -w $global" ;;
     html) words="-o --output $global" ;;
     efi)
       case $efi_command in

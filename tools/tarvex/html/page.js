@@ -349,7 +349,8 @@
     const type = TYPES[v[0]] || '';
     const value = el('td', 'value');
     if (v[0] === 'a' || v[0] === 'o') {
-      value.textContent = v[1].length + (v[0] === 'a' ? ' items' : ' keys');
+      const n = v[1].length;
+      value.textContent = n + (v[0] === 'a' ? (n === 1 ? ' item' : ' items') : (n === 1 ? ' key' : ' keys'));
     } else if (v[0] === 'n') {
       value.append(v[1] + ' ', el('span', 'hex', hexOfDecimal(v[1])));
     } else {
