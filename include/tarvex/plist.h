@@ -13,7 +13,10 @@
 namespace tvx {
 
 // The XML plist whose top object is this value: numbers as <integer> (their 64-bit pattern) or
-// <real>, data as <data>, dates as <date>, dictionaries in their keys' order. Object references,
+// <real>, data as <data>, dates as <date>, dictionaries in their keys' order. The document is
+// always well-formed XML: a text that XML cannot carry (bytes that are no UTF-8, control bytes, a
+// zero byte or carriage return) is written as <data> of its bytes, and such characters of a
+// dictionary key, which must stay a text, as U+FFFD. Object references,
 // which a plist cannot hold, are left out wherever they stand (a reference as the top object
 // leaves an empty dictionary).
 [[nodiscard]] TARVEX_API std::string xmlPlistOf(const Value& value);

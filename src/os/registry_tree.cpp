@@ -217,6 +217,8 @@ void requireEntry(size_t count, RegistryBuilder::EntryRef ref) {
 
 bool RegistryBuilder::inPlane(EntryRef entry, Plane plane) const { return registry_->inPlane(entry, plane); }
 
+const RegistryEntry& RegistryBuilder::entry(EntryRef ref) const { return registry_->entry(ref); }
+
 RegistryBuilder::EntryRef RegistryBuilder::add(EntryRef parent, std::string className, std::string name,
                                                Dictionary properties, std::optional<std::string> location, Plane plane,
                                                std::optional<uint64_t> entryID) {

@@ -27,6 +27,7 @@ namespace tvx::os {
 enum class Plane : uint8_t { Service, DeviceTree };
 
 class Registry;
+struct RegistryEntry;
 
 // Builds a registry. Entry references are small integers handed out by add(); the root entry
 // ("Root", class "IORegistryEntry") exists in both planes from the start.
@@ -80,6 +81,8 @@ class RegistryBuilder {
   std::optional<EntryRef> findByID(uint64_t entryID) const;
   // Whether an entry already sits in a plane (an entry has one parent per plane).
   bool inPlane(EntryRef entry, Plane plane) const;
+  // An entry added so far.
+  const RegistryEntry& entry(EntryRef ref) const;
 
   std::shared_ptr<const Registry> build() &&;
 

@@ -3,10 +3,13 @@
 # `tarvex ioreg -a` writes the tree as the XML plist of `ioreg -a`: plistutil reads it, and a
 # snapshot folder of the two planes' plists reads back to the same trees (the classes' places in
 # the class hierarchy aside, which `ioreg -a` does not write either). With -r, -c and -d the plist
-# holds the selected subtrees, which read back too.
-#   ioreg_plist_test.sh TOOL SNAPSHOT_FOLDER
+# holds the selected subtrees, which read back too. A registry with an entry under two parents and
+# texts XML cannot carry (bytes that are no UTF-8, control bytes) gives a plist that xmllint and
+# Python's plistlib accept, holding the entry below each parent, which reads back as many entry
+# lines as the registry's own text.
+#   ioreg_plist_test.sh TOOL SNAPSHOT_FOLDER SHARED_ENTRY_RAW_BYTES_FOLDER
 set -uo pipefail
-tool=$1 snapshot=$2
+tool=$1 snapshot=$2 shared=$3
 failed=0
 fail() { echo "FAIL: $*" >&2; failed=1; }
 folder=$(mktemp -d)
@@ -30,6 +33,15 @@ mkdir "$folder/selected"
 if ! diff <("$tool" --snapshot "$snapshot" ioreg -r -c IOPCIDevice -d 2 | withoutSuperclasses) \
   <("$tool" --snapshot "$folder/selected" ioreg -r -c IOPCIDevice); then
   fail "the selected subtrees do not read back the same"
+fi
+mkdir "$folder/shared"
+"$tool" --snapshot "$shared" ioreg -a >"$folder/shared/ioreg.plist" || fail "ioreg -a of the shared entry failed"
+xmllint --noout "$folder/shared/ioreg.plist" || fail "xmllint refuses the plist"
+python3 -c 'import plistlib, sys; plistlib.load(open(sys.argv[1], "rb"))' "$folder/shared/ioreg.plist" ||
+  fail "plistlib refuses the plist"
+entries() { grep -c -- '+-o '; }
+if [ "$("$tool" --snapshot "$folder/shared" ioreg | entries)" != "$(entries <"$shared/ioreg.txt")" ]; then
+  fail "the entry below two parents does not read back at each printing"
 fi
 [ "$failed" = 0 ] && echo "ioreg plist: ok"
 exit "$failed"

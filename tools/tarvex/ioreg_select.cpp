@@ -365,7 +365,8 @@ ReportOutput selectedIoregOutput(const tvx::RegistryView& view, const std::strin
         }
       },
       status);
-  output.escaped = !selection.plist;
+  // The tree text escapes its own lines; the plist holds no control byte but its line feeds and tabs.
+  output.escaped = true;
   return output;
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "foundation/text_scan.h"
+#include "foundation/utf8.h"
 
 namespace tvx::os::linux_source {
 
@@ -76,7 +77,13 @@ std::optional<std::string> identityFolder(const SysfsTree& tree, const IdentityF
 std::optional<PlatformIdentity> readIdentity(const SysfsTree& tree, const IdentityFiles& files) {
   auto dir = identityFolder(tree, files);
   if (!dir) return std::nullopt;
-  auto value = [&](std::string_view name) { return name.empty() ? std::nullopt : files.value(tree, *dir, name); };
+  // The firmware's texts are bytes: one that is no UTF-8 (a Latin-1 letter in a product name) is
+  // read with its ill-formed bytes as U+FFFD, so that the name is there, not absent without reason.
+  auto value = [&](std::string_view name) -> std::optional<std::string> {
+    auto text = name.empty() ? std::nullopt : files.value(tree, *dir, name);
+    if (!text) return std::nullopt;
+    return tvx::decodeUtf8Lossy(*text);
+  };
   PlatformIdentity identity;
   identity.model = value(files.model);
   identity.serial = value(files.serial);

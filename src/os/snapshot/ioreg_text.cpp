@@ -106,7 +106,10 @@ class TreeSink {
     path_.push_back(index);
     if (!id) return false;
     auto idOf = [this](EntryIdIndex::Ref ref) { return *tree.entries[ref].entryID; };
-    if (firstPrintings_.find(*id, idOf)) return true;
+    if (auto first = firstPrintings_.find(*id, idOf)) {
+      const ParsedEntry& printed = tree.entries[*first];
+      return tree.entries[index].sameEntryAs(printed.name, printed.className());
+    }
     firstPrintings_.insert(static_cast<EntryIdIndex::Ref>(index), idOf);
     return false;
   }
@@ -131,7 +134,7 @@ class InstallSink {
   Result<bool> enter(size_t depth, ParsedEntry&& entry) {
     if (auto flushed = flush(); !flushed.ok()) return std::move(flushed).refusal();
     path_.resize(depth);
-    const bool printedBefore = entry.entryID && installer_.placed(*entry.entryID);
+    const bool printedBefore = installer_.placed(entry);
     pending_ = std::move(entry);
     return printedBefore;
   }

@@ -81,12 +81,16 @@ Result<RegistryBuilder::EntryRef> PlaneInstaller::install(RegistryBuilder::Entry
       if (e.entryID && !builder_.findByID(*e.entryID)) builder_.setEntryID(builder_.root(), *e.entryID);
     } else if (e.entryID) {
       // The same ID again is the same entry: from the other plane's dump, or below one more
-      // parent of this plane.
+      // parent of this plane. In this plane an entry of another name or class is another entry.
       existing = builder_.findByID(*e.entryID);
-      if (existing && builder_.inPlane(*existing, plane_))
+      if (existing && builder_.inPlane(*existing, plane_) && !samePrinting(*existing, e)) {
+        existing.reset();
+        e.entryID.reset();
+      } else if (existing && builder_.inPlane(*existing, plane_)) {
         builder_.link(parent, *existing, plane_);
-      else if (existing)
+      } else if (existing) {
         builder_.attach(parent, *existing, plane_);
+      }
     }
     if (!existing)
       return builder_.add(parent, std::string(e.className()), e.name, std::move(e.properties), std::move(e.location),
@@ -99,9 +103,14 @@ Result<RegistryBuilder::EntryRef> PlaneInstaller::install(RegistryBuilder::Entry
   }
 }
 
-bool PlaneInstaller::placed(uint64_t entryID) const {
-  const auto existing = builder_.findByID(entryID);
-  return existing && builder_.inPlane(*existing, plane_);
+bool PlaneInstaller::samePrinting(RegistryBuilder::EntryRef existing, const ParsedEntry& e) const {
+  const RegistryEntry& first = builder_.entry(existing);
+  return e.sameEntryAs(first.name, first.className);
+}
+
+bool PlaneInstaller::placed(const ParsedEntry& e) const {
+  const auto existing = e.entryID ? builder_.findByID(*e.entryID) : std::nullopt;
+  return existing && builder_.inPlane(*existing, plane_) && samePrinting(*existing, e);
 }
 
 Result<void> installPlane(RegistryBuilder& builder, ParsedTree tree, Plane plane) {

@@ -41,6 +41,10 @@ struct ParsedEntry {
 
   // The entry's own class: the chain's last name.
   std::string_view className() const;
+  // Whether another printing of an entry of the same ID is this entry: the same name and class.
+  bool sameEntryAs(std::string_view otherName, std::string_view otherClass) const {
+    return name == otherName && className() == otherClass;
+  }
   friend bool operator==(const ParsedEntry&, const ParsedEntry&) = default;
 };
 
@@ -80,12 +84,16 @@ class PlaneInstaller {
   // Installs the entry below the place its parent in the dump was given (the root for a top entry)
   // and gives its place. Its properties are taken, the rest of it is left.
   [[nodiscard]] Result<RegistryBuilder::EntryRef> install(RegistryBuilder::EntryRef parent, ParsedEntry& entry);
-  // Whether an entry of this ID sits in the plane already: the dump printed it before, below
-  // another parent.
-  bool placed(uint64_t entryID) const;
+  // Whether the entry sits in the plane already: the dump printed it before, below another
+  // parent. An entry of another name or class that repeats an ID is another entry, kept beside
+  // the first with an ID of its own rather than merged into it.
+  bool placed(const ParsedEntry& entry) const;
   RegistryBuilder::EntryRef root() const { return builder_.root(); }
 
  private:
+  // Whether the entry is the one the dump printed first with its ID.
+  bool samePrinting(RegistryBuilder::EntryRef existing, const ParsedEntry& e) const;
+
   RegistryBuilder& builder_;
   Plane plane_;
 };

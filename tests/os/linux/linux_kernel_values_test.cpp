@@ -105,6 +105,19 @@ TEST(LinuxKernelValues, ReadAfterProbeGetsTheProbedBytes) {
 
 using Files = tvx::testing::TempTree::Files;
 
+// A product name that is no UTF-8 reads with the ill-formed byte as U+FFFD, so that the model is
+// there, with its version.
+TEST(LinuxKernelValues, AProductNameThatIsNoUtf8ReadsWithAReplacementCharacter) {
+  tvx::testing::TempTree tree(Files{{"sys/class/dmi/id/product_name",
+                                     "Mac\xff"
+                                     "Book9,1\n"}});
+  tvx::testing::ScopedSource guard(makeLiveSource(tree.root()));
+  const Expected model = std::string(
+      "Mac\xef\xbf\xbd"
+      "Book9,1");
+  EXPECT_EQ(readValue("hw.model", std::string()), model);
+}
+
 // Without memory-block folders the installed size is the largest of the firmware map's "System
 // RAM" ranges, the NUMA nodes' totals and MemTotal (500000 kB here): each undercounts it by what
 // the firmware or the kernel keeps back.

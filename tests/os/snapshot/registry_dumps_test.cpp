@@ -169,6 +169,42 @@ TEST_F(ScratchSnapshotTest, AnEntryMayHaveSeveralParentsButNoLoop) {
   EXPECT_NE(error.find("loop"), std::string::npos) << error;
 }
 
+// An ID that comes again on an entry of another name or class names another entry: both are
+// kept, each with its properties, the second with an ID of its own, in the text and in the tree
+// read whole alike.
+TEST_F(ScratchSnapshotTest, AnotherEntryThatRepeatsAnIDIsKeptBesideTheFirst) {
+  const std::string text =
+      "+-o Root  <class IORegistryEntry, id 0x100000100>\n"
+      "  +-o A  <class IOService, id 0x100000200>\n"
+      "  |   {\n"
+      "  |     \"first\" = Yes\n"
+      "  |   }\n"
+      "  +-o GFX0  <class IOPCIDevice, id 0x100000200>\n"
+      "      {\n"
+      "        \"second\" = Yes\n"
+      "      }\n";
+  write("ioreg.txt", text);
+  auto loaded = loadSnapshot(folder);
+  ASSERT_TRUE(loaded.ok()) << loaded.refusal().describe();
+  const auto& registry = *(*loaded)->registry();
+  EXPECT_EQ(registry.order(Plane::Service).size(), 3u) << "Root and both entries";
+  auto first = registry.findByID(0x100000200);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(registry.entry(*first).name, "A");
+  EXPECT_TRUE(registry.entry(*first).properties().count("first"));
+  auto gpu = registry.entryAtPath("IOService:/GFX0");
+  ASSERT_TRUE(gpu);
+  EXPECT_NE(registry.entry(*gpu).entryID, 0x100000200u);
+  EXPECT_TRUE(registry.entry(*gpu).properties().count("second"));
+
+  auto parsed = parseIoregDump(text);
+  ASSERT_TRUE(parsed.ok()) << parsed.refusal().describe();
+  RegistryBuilder builder;
+  ASSERT_TRUE(installPlane(builder, std::move(*parsed), Plane::Service).ok());
+  const auto whole = std::move(builder).build();
+  EXPECT_EQ(whole->order(Plane::Service).size(), 3u);
+}
+
 TEST_F(ScratchSnapshotTest, AFolderWithoutDumpsHasNoRegistry) {
   write("sysctl.txt", "hw.ncpu: 1\n");
   auto loaded = loadSnapshot(folder);
