@@ -2,7 +2,7 @@
 // docs/json.md is the contract of `tarvex --json`: every key the tool prints, in every document
 // (the reports of Mac snapshots with every part and with parts missing, the error objects, `efi
 // build`, `efi decode`, `ioreg`, this machine's overview), is named there, and no text keeps the
-// zero bytes a Mac's registry stores after it.
+// zero bytes a Mac's registry stores after it; every null figure of a report says why.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -83,6 +83,24 @@ TEST_P(JsonContract, EveryKeyIsDocumentedAndNoTextKeepsItsNul) {
   EXPECT_TRUE(found.nulTerminated.empty()) << "a text ends with a zero byte at " << found.nulTerminated.front();
 }
 
+// A report's figures: each `null` one has its reason under "failures", and each entry there is an
+// error object, never null.
+TEST_P(JsonContract, EveryNullFigureHasItsFailureAndEveryFailureIsAnError) {
+  const auto out = outputOf(std::string(TARVEX_TOOL) + " --json " + GetParam().arguments + " 2>/dev/null || true");
+  ASSERT_TRUE(out.has_value());
+  const auto doc = nlohmann::json::parse(*out, nullptr, false);
+  ASSERT_TRUE(doc.is_object()) << *out;
+  for (const auto& [name, report] : doc.items()) {
+    if (!report.is_object() || !report.contains("failures")) continue;
+    const auto& failures = report["failures"];
+    ASSERT_TRUE(failures.is_object()) << name;
+    for (const auto& [key, failure] : failures.items())
+      EXPECT_TRUE(failure.is_object() && failure.contains("code")) << name << ".failures." << key << " is no error";
+    for (const auto& [key, value] : report.items())
+      EXPECT_TRUE(!value.is_null() || failures.contains(key)) << name << "." << key << " is null without a failure";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Documents, JsonContract,
     ::testing::Values(
@@ -90,6 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
         Run{"DesktopOverviewWithoutBattery", "--snapshot " + kSnapshots + "desktop-two-gpus-behind-bridge"},
         Run{"EveryFigureFailing", "--snapshot " + kSnapshots + "languages-only"},
         Run{"PlatformWithoutSmc", "--snapshot " + kSnapshots + "no-smc platform"},
+        Run{"MacWithoutRegistry", "--snapshot " + kSnapshots + "languages-only mac"},
         Run{"EfiBuild",
             "--snapshot " + kSnapshots + "laptop-battery-intel-gpu efi build " + kEfi + "laptop-ethernet.json"},
         Run{"EfiDecode", "efi decode " + kEfi + "one-device-worked-example.hex"},

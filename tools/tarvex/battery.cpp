@@ -25,35 +25,35 @@ std::string capacityUnit(const TarvexBatteryReport& report) {
   return report.capacities().percentages ? "percent" : "mAh";
 }
 
-// The battery's values are what it publishes: one it does not publish is null, which is no
-// failure of the report, so "failures" stays empty.
+// The battery's values are what it publishes: one it does not publish is null, with "Component not
+// available" naming it under "failures".
 nlohmann::json batteryJson(const TarvexBatteryReport& report) {
   const TarvexBatteryCapacities& mAh = report.capacities();
-  nlohmann::json doc = {{"isPresent", report.isPresent()},
-                        {"isFull", report.isFull()},
-                        {"isCharging", report.isCharging()},
-                        {"isACConnected", report.isACConnected()},
-                        {"currentCapacity", numberJson(report.currentCapacity())},
-                        {"maxCapacity", numberJson(report.maxCapacity())},
-                        {"capacityUnit", capacityUnit(report)},
-                        {"designCapacity", numberJson(mAh.designCapacity)},
-                        {"rawCurrentCapacity", numberJson(mAh.rawCurrentCapacity)},
-                        {"rawMaxCapacity", numberJson(mAh.rawMaxCapacity)},
-                        {"nominalChargeCapacity", numberJson(mAh.nominalChargeCapacity)},
-                        {"health", numberJson(report.health())},
-                        {"voltage", numberJson(report.voltage())},
-                        {"amperage", numberJson(report.amperage())},
-                        {"power", numberJson(report.power())},
-                        {"temperature", numberJson(report.temperature())},
-                        {"cycleCount", numberJson(report.cycleCount())},
-                        {"designedCycleCount", numberJson(report.designedCycleCount())},
-                        {"manufacturer", textJson(report.manufacturer())},
-                        {"model", textJson(report.model())},
-                        {"serial", textJson(report.serial())},
-                        {"manufactureDate", dateJson(report.manufactureDate())},
-                        {"age", numberJson(report.age())}};
-  doc["failures"] = nlohmann::json::object();
-  return doc;
+  Figures figures;
+  figures.add("isPresent", report.isPresent());
+  figures.add("isFull", report.isFull());
+  figures.add("isCharging", report.isCharging());
+  figures.add("isACConnected", report.isACConnected());
+  figures.add("currentCapacity", numberJson(report.currentCapacity()));
+  figures.add("maxCapacity", numberJson(report.maxCapacity()));
+  figures.add("capacityUnit", capacityUnit(report));
+  figures.add("designCapacity", numberJson(mAh.designCapacity));
+  figures.add("rawCurrentCapacity", numberJson(mAh.rawCurrentCapacity));
+  figures.add("rawMaxCapacity", numberJson(mAh.rawMaxCapacity));
+  figures.add("nominalChargeCapacity", numberJson(mAh.nominalChargeCapacity));
+  figures.add("health", numberJson(report.health()));
+  figures.add("voltage", numberJson(report.voltage()));
+  figures.add("amperage", numberJson(report.amperage()));
+  figures.add("power", numberJson(report.power()));
+  figures.add("temperature", numberJson(report.temperature()));
+  figures.add("cycleCount", numberJson(report.cycleCount()));
+  figures.add("designedCycleCount", numberJson(report.designedCycleCount()));
+  figures.add("manufacturer", textJson(report.manufacturer()));
+  figures.add("model", textJson(report.model()));
+  figures.add("serial", textJson(report.serial()));
+  figures.add("manufactureDate", dateJson(report.manufactureDate()));
+  figures.add("age", numberJson(report.age()));
+  return std::move(figures).json();
 }
 
 std::string ofText(const std::optional<tvx::Number>& part, const std::optional<tvx::Number>& whole,

@@ -32,6 +32,26 @@ std::string TextBlock::text() const {
   return out;
 }
 
+std::vector<std::string> TextBlock::missingLabels() const {
+  std::vector<std::string> labels;
+  for (const auto& [label, value] : rows_)
+    if (value == "-") labels.push_back(label);
+  return labels;
+}
+
+namespace {
+
+// "SMC version, Last sleep cause: Component not available: SMC": what is missing, and why where
+// the report says it.
+std::string incompleteText(const std::vector<std::string>& missing, const tvx::ErrorRef& error) {
+  std::string text;
+  for (const auto& label : missing) text += (text.empty() ? "" : ", ") + label;
+  if (!error) return text;
+  return text.empty() ? errorLine(error) : text + ": " + errorLine(error);
+}
+
+}  // namespace
+
 ReportOutput viewedReport(std::function<void(JsonStream&)> json, std::function<void(std::ostream&)> text, int status) {
   return {std::move(json), std::move(text), status, {}, true, true, false, nullptr};
 }
@@ -52,7 +72,9 @@ ReportOutput deferredReport(std::function<nlohmann::json()> json, std::function<
   ReportOutput output = viewedReport([json](JsonStream& out) { out.value(json()); },
                                      [text = std::move(text), incomplete](std::ostream& out) {
                                        TextBlock block = text();
-                                       if (incomplete) block.add("Incomplete", errorLine(incomplete));
+                                       const auto missing = block.missingLabels();
+                                       if (incomplete || !missing.empty())
+                                         block.add("Incomplete", incompleteText(missing, incomplete));
                                        out << block.text();
                                      });
   output.document = std::move(json);

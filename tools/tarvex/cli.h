@@ -38,6 +38,8 @@ class TextBlock {
   void add(std::string label, std::string value) { rows_.emplace_back(std::move(label), std::move(value)); }
   // The heading's line, then the rows indented below it (not indented without a heading).
   std::string text() const;
+  // The labels of the rows whose value is absent ("-"), in order.
+  std::vector<std::string> missingLabels() const;
 
  private:
   std::string heading_;
@@ -67,8 +69,8 @@ ReportOutput viewedReport(std::function<void(JsonStream&)> json, std::function<v
 // lines, a device-properties string).
 ReportOutput madeReport(nlohmann::json json, std::string text, int status = 0);
 // A made report. A report can be made with parts missing (a Mac without SMC still has a platform
-// report); the error its creation left then says which, as a last text line "Incomplete". The
-// JSON says it figure by figure, under "failures" (value_format.h).
+// report); a last text line "Incomplete" then names every figure shown as absent ("-"), with the
+// error its creation left. The JSON says it figure by figure, under "failures" (value_format.h).
 ReportOutput madeReport(nlohmann::json json, const TextBlock& text, const tvx::ErrorRef& incomplete = nullptr);
 // The same with views made only when shown: a command prints one of them, and the other may cost
 // as much (the JSON of every PCI device) or read the machine again.

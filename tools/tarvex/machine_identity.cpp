@@ -3,6 +3,7 @@
 // order), `tarvex platform` (model, serial number, boot ROM and SMC of the platform report) and
 // `tarvex mac` (the primary Ethernet interface's hardware address), as text and JSON.
 #include <tarvex/common.h>
+#include <tarvex/errors.h>
 #include <tarvex/mac_address.h>
 #include <tarvex/mac_models.h>
 #include <tarvex/platform_report.h>
@@ -94,7 +95,7 @@ std::function<tvx::ErrorRef()> given(const tvx::ErrorRef& error) {
 // {"model": "MacBookPro11,1", "modelName": "MacBook Pro (Retina, 13-inch, Late 2013) / ...",
 // "family": "MacBook Pro", "marketingFamily": null, "version": {"major": 11, "minor": 1},
 // "endianness": "Little Endian", "failures": {}}: the platform report's names for the same facts.
-// A family or byte order without a name is null too, but no failure.
+// A family or byte order without a name is null too, with "Component not available" naming it.
 nlohmann::json machineJson(const MachineIdentity& machine) {
   Figures figures;
   figures.add("model", machine.model.has_value(), textJson(machine.model), given(machine.modelError));
@@ -178,14 +179,18 @@ TextBlock platformText(const TarvexPlatformReport& report) {
 
 // --- MAC address --------------------------------------------------------------------------------
 
-// {"macAddress": "021a2b3c4d5e", "failures": {}}, null when absent. No primary Ethernet interface is an answer,
-// not a failure of the report: the address shows as absent, and the command exits 1.
+// {"macAddress": "021a2b3c4d5e", "failures": {}}, null when absent, with its failure. No primary Ethernet interface is
+// an answer, not a failure of the report: the address shows as absent, and the command exits 1.
 ReportOutput macOutput() {
   const auto address = tvx::macAddress();
   TextBlock block("Network");
   block.add("MAC address", address.value_or("-"));
   Figures figures;
-  figures.add("macAddress", textJson(address));
+  figures.add("macAddress", address.has_value(), textJson(address), std::function<tvx::ErrorRef()>([] {
+                return synthesizeErrorWithObjectAndKey(TarvexErrorComponentNotAvailable,
+                                                       tvx::Value(std::string("primary Ethernet interface")),
+                                                       "Component");
+              }));
   ReportOutput output = madeReport(std::move(figures).json(), block);
   output.status = address ? 0 : 1;
   return output;

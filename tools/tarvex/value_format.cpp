@@ -4,6 +4,7 @@
 
 #include <tarvex/common.h>
 #include <tarvex/efi_layout.h>
+#include <tarvex/errors.h>
 #include <tarvex/registry_view.h>
 
 #include <cstdio>
@@ -114,13 +115,24 @@ nlohmann::json textJson(const std::optional<std::string>& text) {
   return *withoutTrailingNul(text);
 }
 
+namespace {
+
+// The reason of a figure that is absent where the library gave no error of its own: the figure is
+// not available, named as the document names it.
+tvx::ErrorRef notAvailable(const std::string& key) {
+  return synthesizeErrorWithObjectAndKey(TarvexErrorComponentNotAvailable, tvx::Value(key), "Component");
+}
+
+}  // namespace
+
 void Figures::add(const std::string& key, bool read, nlohmann::json value, const std::function<tvx::ErrorRef()>& why) {
   if (read) {
     doc_[key] = std::move(value);
     return;
   }
   doc_[key] = nullptr;
-  failures_[key] = errorJson(why());
+  const tvx::ErrorRef error = why();
+  failures_[key] = errorJson(error ? error : notAvailable(key));
 }
 
 void Figures::add(const std::string& key, bool read, nlohmann::json value, const tvx::FigureErrors& failures) {
@@ -133,6 +145,9 @@ void Figures::add(const std::string& key, bool read, nlohmann::json value, const
 void Figures::failInPart(const std::string& key, const tvx::ErrorRef& why) { failures_[key] = errorJson(why); }
 
 nlohmann::json Figures::json() && {
+  // Whatever is null says why, so that a reader never meets a null without its reason.
+  for (const auto& [key, value] : doc_.items())
+    if (value.is_null() && !failures_.contains(key)) failures_[key] = errorJson(notAvailable(key));
   doc_["failures"] = std::move(failures_);
   return std::move(doc_);
 }

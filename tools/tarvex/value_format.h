@@ -48,7 +48,9 @@ nlohmann::json valueJson(const tvx::Value& value, ValueStyle style = ValueStyle:
 
 // The figures of a report that could not be read: under the figure's key the document holds
 // null, and the report's "failures" object holds, under the same key, the error saying why. So a
-// fallback (-1, "-", Unknown) never reaches the JSON, where it would pass for a value.
+// fallback (-1, "-", Unknown) never reaches the JSON, where it would pass for a value. Every null
+// figure has its failure, an error object: where the library gave no error (a value the machine
+// does not publish), "Component not available" naming the figure.
 class Figures {
  public:
   // The figure's value when it was read, else null and the error that `why` answers.
@@ -60,7 +62,8 @@ class Figures {
   // A figure read only in part (a list short of what could not be read): it keeps its value, and
   // the failure says what is missing.
   void failInPart(const std::string& key, const tvx::ErrorRef& why);
-  // The document, with "failures" (an object, empty when every figure was read).
+  // The document, with "failures" (an object, empty when every figure was read), holding the
+  // reason of each null figure.
   nlohmann::json json() &&;
 
  private:

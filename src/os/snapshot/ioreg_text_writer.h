@@ -16,7 +16,10 @@ namespace tvx::os::snapshot {
 // properties in braces. A class whose place in the hierarchy came from the registry's source is
 // written with its superclasses (`<class IORegistryEntry:IOService:X, ...>`, root class first, as
 // `ioreg -i` does), so that reading the text back teaches the same hierarchy. An entry with
-// several parents is written below each of them with its subtree, as ioreg does.
+// several parents is written below each of them with its subtree, as ioreg does, until the text
+// holds 16 entry lines per entry of the plane; past that, a repeat below a further parent is
+// written as its line alone (which reads back the same), so that entries sharing descendants over
+// many levels cannot make the text grow without bound.
 void writeIoregText(std::ostream& out, const Registry& registry, Plane plane);
 
 // One property value as ioreg writes it: "text", numbers as unsigned 64-bit (or, as `ioreg -x`

@@ -87,7 +87,9 @@ Result<RegistryBuilder::EntryRef> PlaneInstaller::install(RegistryBuilder::Entry
         existing.reset();
         e.entryID.reset();
       } else if (existing && builder_.inPlane(*existing, plane_)) {
-        builder_.link(parent, *existing, plane_);
+        // A subtree printed again at the top of a paste (`ioreg -r` prints each match's subtree,
+        // a match inside another's too) gains no parent: Root only stands for the paste's top.
+        if (parent != builder_.root()) builder_.link(parent, *existing, plane_);
       } else if (existing) {
         builder_.attach(parent, *existing, plane_);
       }

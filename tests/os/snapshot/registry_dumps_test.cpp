@@ -205,6 +205,22 @@ TEST_F(ScratchSnapshotTest, AnotherEntryThatRepeatsAnIDIsKeptBesideTheFirst) {
   EXPECT_EQ(whole->order(Plane::Service).size(), 3u);
 }
 
+// `ioreg -r` prints the subtree of each match, one inside another's too: read back, the second
+// printing is the same entry, and Root, which only holds the paste's tops, is no parent of it.
+TEST_F(ScratchSnapshotTest, ASubtreePastedAgainGainsNoParent) {
+  write("ioreg.txt",
+        "+-o A  <class IOService, id 0x100000200>\n"
+        "  +-o B  <class IOService, id 0x100000300>\n"
+        "+-o B  <class IOService, id 0x100000300>\n");
+  auto loaded = loadSnapshot(folder);
+  ASSERT_TRUE(loaded.ok()) << loaded.refusal().describe();
+  const auto& registry = *(*loaded)->registry();
+  const auto a = registry.findByID(0x100000200), b = registry.findByID(0x100000300);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(registry.children(registry.root(), Plane::Service), std::vector<Registry::EntryRef>{*a});
+  EXPECT_EQ(registry.parent(*b, Plane::Service), a);
+}
+
 TEST_F(ScratchSnapshotTest, AFolderWithoutDumpsHasNoRegistry) {
   write("sysctl.txt", "hw.ncpu: 1\n");
   auto loaded = loadSnapshot(folder);
