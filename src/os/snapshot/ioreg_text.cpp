@@ -285,7 +285,7 @@ class TextLoader {
                                                         {},
                                                         {}});
     if (!printedBefore.ok()) {
-      failure_ = std::move(printedBefore).refusal().onLine(firstLine_);
+      failure_ = std::move(printedBefore).refusal();
       return {};
     }
     depth_ = depth + 1;
