@@ -126,6 +126,13 @@ std::vector<std::string> Registry::classChain(std::string_view className) const 
   return chain;
 }
 
+const std::string& Registry::name(EntryRef ref, Plane plane) const {
+  const auto& names = planeNames_[index(plane)];
+  if (!names.empty())
+    if (auto it = names.find(ref); it != names.end()) return it->second;
+  return entries_.at(ref).entry.name;
+}
+
 bool Registry::knowsClass(std::string_view className) const {
   return className == kTopClass || classes_.contains(className) || builtinSuperclass(className).has_value();
 }
@@ -169,7 +176,7 @@ std::optional<Registry::EntryRef> Registry::walk(EntryRef from, std::string_view
     const auto& kids = children(current, plane);
     auto match = std::find_if(kids.begin(), kids.end(), [&](EntryRef kid) {
       const RegistryEntry& e = entries_[kid].entry;
-      if (e.name != name) return false;
+      if (this->name(kid, plane) != name) return false;
       return !location || (e.location && equalIgnoringCase(*e.location, *location));
     });
     if (match == kids.end()) return std::nullopt;
@@ -219,6 +226,8 @@ bool RegistryBuilder::inPlane(EntryRef entry, Plane plane) const { return regist
 
 const RegistryEntry& RegistryBuilder::entry(EntryRef ref) const { return registry_->entry(ref); }
 
+const std::string& RegistryBuilder::name(EntryRef ref, Plane plane) const { return registry_->name(ref, plane); }
+
 RegistryBuilder::EntryRef RegistryBuilder::add(EntryRef parent, std::string className, std::string name,
                                                Dictionary properties, std::optional<std::string> location, Plane plane,
                                                std::optional<uint64_t> entryID) {
@@ -248,6 +257,15 @@ void RegistryBuilder::attach(EntryRef parent, EntryRef child, Plane plane) {
   if (inPlane(child, plane)) throw std::invalid_argument("the entry already sits in that plane");
   registry_->childList(parent, plane).push_back(child);
   entries[child].parent[p] = parent;
+}
+
+void RegistryBuilder::setNameInPlane(EntryRef entry, Plane plane, std::string name) {
+  requireEntry(registry_->entries_.size(), entry);
+  auto& names = registry_->planeNames_[Registry::index(plane)];
+  if (name == registry_->entries_[entry].entry.name)
+    names.erase(entry);
+  else
+    names.insert_or_assign(entry, std::move(name));
 }
 
 void RegistryBuilder::link(EntryRef parent, EntryRef child, Plane plane) {

@@ -49,6 +49,9 @@ class RegistryBuilder {
                std::optional<uint64_t> entryID = std::nullopt);
   // Places an existing entry in a second plane as well (the same entry, the same ID).
   void attach(EntryRef parent, EntryRef child, Plane plane);
+  // Names the entry in one plane apart from its name: the device tree calls its nodes by their
+  // device-tree names ("/" for the platform expert), which IOKit keeps beside the service plane's.
+  void setNameInPlane(EntryRef entry, Plane plane, std::string name);
   // Gives an entry already in a plane one more parent there, as IOKit allows (IOHIDSystem hangs
   // below several providers). Its first parent stays the one it reports; registry order lists
   // it once, below that first parent. A link that would make a loop is refused.
@@ -81,8 +84,9 @@ class RegistryBuilder {
   std::optional<EntryRef> findByID(uint64_t entryID) const;
   // Whether an entry already sits in a plane (an entry has one parent per plane).
   bool inPlane(EntryRef entry, Plane plane) const;
-  // An entry added so far.
+  // An entry added so far, and its name in a plane (setNameInPlane).
   const RegistryEntry& entry(EntryRef ref) const;
+  const std::string& name(EntryRef ref, Plane plane) const;
 
   std::shared_ptr<const Registry> build() &&;
 
@@ -135,6 +139,8 @@ class Registry {
   bool inPlane(EntryRef ref, Plane plane) const;
   // The entry's first parent in the plane.
   std::optional<EntryRef> parent(EntryRef ref, Plane plane) const;
+  // The entry's name in the plane: the one given for that plane, else its name.
+  const std::string& name(EntryRef ref, Plane plane) const;
   // Every child in the plane, in order, including those whose first parent is another entry.
   const std::vector<EntryRef>& children(EntryRef ref, Plane plane) const;
   // Every entry of a plane in registry order: depth first, siblings in the order they were
@@ -203,6 +209,8 @@ class Registry {
   std::vector<EntryRef> order_[kPlanes];
   EntryIdIndex byID_;
   std::unordered_map<EntryRef, std::function<Dictionary()>> readers_;
+  // The few names an entry has in one plane apart from its own, per plane.
+  std::array<std::unordered_map<EntryRef, std::string>, kPlanes> planeNames_;
   std::string_view source_;
   std::unordered_map<EntryRef, std::vector<std::string_view>> entrySources_;
   // Classes this registry's source described, over the built-in hierarchy.

@@ -43,7 +43,7 @@ std::vector<RegistryView::Entry> RegistryView::entries() const {
 
 uint64_t RegistryView::Entry::entryID() const { return state_->registry->entry(ref_).entryID; }
 
-const std::string& RegistryView::Entry::name() const { return state_->registry->entry(ref_).name; }
+const std::string& RegistryView::Entry::name() const { return state_->registry->name(ref_, state_->plane); }
 
 const std::string& RegistryView::Entry::className() const { return state_->registry->entry(ref_).className; }
 

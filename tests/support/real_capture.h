@@ -3,7 +3,11 @@
 // own for the length of a test. Tests skip when the samples folder is not there.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "support/temp_tree.h"
 
@@ -16,6 +20,16 @@ inline const std::filesystem::path kRealCaptureFile =
 // snapshot folder of its own (ioreg.txt, devicetree.txt, sysctl.txt where the owner gave them).
 inline const std::filesystem::path kRealMacsDir = TARVEX_REAL_MACS_DIR;
 inline constexpr const char* kRealMacs[] = {"MacPro5,1", "iMac16,1", "MacBookAir10,1"};
+// Every folder the shared real-macs folder holds, whatever it holds, sorted; none when it is
+// missing.
+inline std::vector<std::string> realMacFolders() {
+  std::vector<std::string> folders;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(kRealMacsDir, ec))
+    if (entry.is_directory(ec)) folders.push_back(entry.path().filename().string());
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
 
 // A snapshot folder whose ioreg.txt is the capture; removed with the object.
 class RealCaptureFolder : public TempTree {

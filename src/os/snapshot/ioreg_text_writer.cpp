@@ -126,9 +126,10 @@ std::string classText(const Registry& registry, const std::string& className) {
   return text;
 }
 
-void writeEntryLine(std::ostream& out, const Registry& registry, Registry::EntryRef ref, const std::string& prefix) {
+void writeEntryLine(std::ostream& out, const Registry& registry, Registry::EntryRef ref, Plane plane,
+                    const std::string& prefix) {
   const RegistryEntry& e = registry.entry(ref);
-  out << prefix << "+-o " << e.name;
+  out << prefix << "+-o " << registry.name(ref, plane);
   if (e.location) out << '@' << *e.location;
   out << "  <class " << classText(registry, e.className) << ", id 0x" << tvx::hexFromNumber(e.entryID) << ">\n";
 }
@@ -150,7 +151,7 @@ void writeIoregText(std::ostream& out, const Registry& registry, Plane plane) {
   // nothing when they are left out.
   auto write = [&](Registry::EntryRef ref, const std::string& prefix, bool last,
                    bool repeat) -> std::optional<std::string> {
-    writeEntryLine(out, registry, ref, prefix);
+    writeEntryLine(out, registry, ref, plane, prefix);
     if (budget > 0) --budget;
     if (budget == 0 && repeat) return std::nullopt;
     std::string below = prefix + (last ? "  " : "| ");

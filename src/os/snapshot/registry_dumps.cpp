@@ -92,6 +92,8 @@ Result<RegistryBuilder::EntryRef> PlaneInstaller::install(RegistryBuilder::Entry
         if (parent != builder_.root()) builder_.link(parent, *existing, plane_);
       } else if (existing) {
         builder_.attach(parent, *existing, plane_);
+        // The other plane's dump named it: the device tree calls the platform expert "/".
+        builder_.setNameInPlane(*existing, plane_, std::move(e.name));
       }
     }
     if (!existing)
@@ -106,8 +108,8 @@ Result<RegistryBuilder::EntryRef> PlaneInstaller::install(RegistryBuilder::Entry
 }
 
 bool PlaneInstaller::samePrinting(RegistryBuilder::EntryRef existing, const ParsedEntry& e) const {
-  const RegistryEntry& first = builder_.entry(existing);
-  return e.sameEntryAs(first.name, first.className);
+  // By its name in this plane: the device tree names the platform expert "/".
+  return e.sameEntryAs(builder_.name(existing, plane_), builder_.entry(existing).className);
 }
 
 bool PlaneInstaller::placed(const ParsedEntry& e) const {

@@ -259,7 +259,8 @@ Result<std::shared_ptr<Source>> loadSnapshot(const std::filesystem::path& folder
   if (!*registry && !source->kernelValues && !source->vmStatistics && !source->userDefaults)
     return Refusal{"cannot read snapshot folder " + folder.string() +
                    ": it holds no file a snapshot is read from (ioreg.txt, ioreg.plist, devicetree.txt, "
-                   "devicetree.plist, NAME.ioreg, sysctl.txt, vm_stat.txt, AppleLanguages.txt)"};
+                   "devicetree.plist, NAME.ioreg, sysctl.txt, vm_stat.txt, AppleLanguages.txt, a System Information "
+                   "report)"};
   source->setRegistry(std::move(*registry));
   return source;
 }

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 
 #include "os/registry.h"
 #include "os/registry_tree.h"
+#include "os/snapshot/ioreg_text_writer.h"
 #include "os/snapshot/snapshot_source.h"
 #include "support/real_capture.h"
 #include "support/scoped_source.h"
@@ -78,6 +80,25 @@ TEST(SnapshotRegistryTest, BothPlanesShareTheEntriesTheyHaveInCommon) {
   IORegistryEntryGetRegistryEntryID(treeParent, &id);
   EXPECT_EQ(id, 0x100000110u);
   for (io_object_t h : {expert, rom, treeParent}) IOObjectRelease(h);
+}
+
+// An entry of both planes has a name in each: the device tree calls the platform expert "/", and
+// its dump is printed, and its paths walked, by the device-tree names.
+TEST(SnapshotRegistryTest, EachPlaneNamesItsEntriesByItsOwnNames) {
+  auto source = load(kSnapshots / "intel-registry-only");
+  ASSERT_NE(source, nullptr);
+  const auto registry = source->registry();
+  std::ostringstream service, deviceTree;
+  writeIoregText(service, *registry, Plane::Service);
+  writeIoregText(deviceTree, *registry, Plane::DeviceTree);
+  EXPECT_NE(service.str().find("+-o iMac99,1  <class IOPlatformExpertDevice"), std::string::npos) << service.str();
+  EXPECT_NE(deviceTree.str().find("+-o /  <class IOPlatformExpertDevice"), std::string::npos) << deviceTree.str();
+  const auto cpu = registry->entryAtPath("IODeviceTree:/cpus/CPU1@2");
+  ASSERT_TRUE(cpu);
+  EXPECT_EQ(registry->entry(*cpu).entryID, 0x100000142u);
+  const auto expert = registry->findByID(0x100000110);
+  ASSERT_TRUE(expert);
+  EXPECT_EQ(registry->entry(*expert).name, "iMac99,1") << "the entry's own name is the service plane's";
 }
 
 TEST(SnapshotRegistryTest, PrimaryEthernetInterfaceHangsBelowItsController) {

@@ -196,6 +196,45 @@ TEST(SnapshotFolder, ThatCannotBeListedIsRefused) {
       << source.refusal().describe();
 }
 
+// A folder holding nothing a snapshot is read from is refused rather than read as a Mac without a
+// single answer; one file of any kind a snapshot reads is enough.
+TEST(SnapshotFolder, WithNothingASnapshotReadsIsRefused) {
+  struct Row {
+    const char* name;
+    tvx::testing::TempTree::Files files;
+    bool loads;
+  } rows[] = {
+      {"empty", {}, false},
+      {"other files only", {{"notes.txt", "to fill\n"}, {"pci.ids", "8086  Intel Corporation\n"}}, false},
+      {"a listing", {{"sysctl.txt", "hw.ncpu: 4\n"}}, true},
+      {"languages", {{"AppleLanguages.txt", "(\n    en\n)\n"}}, true},
+      {"a registry dump", {{"ioreg.txt", "+-o Root  <class IORegistryEntry, id 0x100000100>\n"}}, true},
+  };
+  for (const Row& row : rows) {
+    tvx::testing::TempTree tree(row.files);
+    auto source = tvx::os::snapshot::loadSnapshot(tree.root());
+    EXPECT_EQ(source.ok(), row.loads) << row.name;
+    if (source.ok()) continue;
+    EXPECT_NE(source.refusal().describe().find("holds no file a snapshot is read from"), std::string::npos)
+        << row.name << ": " << source.refusal().describe();
+  }
+}
+
+// A text dump a publisher saved under the registry explorer's name is read by what it holds, in a
+// folder and alone.
+TEST(SnapshotFolder, ReadsATextDumpNamedAsARegistryExplorerFileByItsContent) {
+  tvx::testing::TempTree tree;
+  tree.copy(TARVEX_FIXTURES_DIR "/snapshots/intel-registry-only/ioreg.txt", "Mac Pro.ioreg");
+  for (const auto& snapshot : {tree.root(), tree.root() / "Mac Pro.ioreg"}) {
+    auto source = tvx::os::snapshot::loadSnapshot(snapshot);
+    ASSERT_TRUE(source.ok()) << snapshot << ": " << source.refusal().describe();
+    tvx::testing::ScopedSource guard(*source);
+    std::optional<std::string> model;
+    EXPECT_TRUE(TVX_Common::deviceModel(model, nullptr)) << snapshot;
+    EXPECT_EQ(model, "iMac99,1") << snapshot;
+  }
+}
+
 // The public switch to a folder.
 const std::string kSnapshots = std::string(TARVEX_FIXTURES_DIR) + "/snapshots/";
 
