@@ -134,8 +134,11 @@ class TreeText {
     const std::string block = below + (shownChildren(entry, shown.level, selection_).empty() ? "  " : "| ");
     const auto numbers = selection_.hexNumbers ? tvx::RegistryNumbers::Hexadecimal : tvx::RegistryNumbers::Decimal;
     line(block + "{");
-    for (const auto& [key, value] : entry.properties())
-      line(block + "  \"" + key + "\" = " + tvx::registryValueText(value, numbers));
+    for (const auto& [key, value] : entry.properties()) {
+      std::string property = block;
+      property.append("  \"").append(key).append("\" = ").append(tvx::registryValueText(value, numbers));
+      line(property);
+    }
     line(block + "}");
     line(block);
   }
