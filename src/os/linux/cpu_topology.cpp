@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -89,12 +90,12 @@ std::optional<std::pair<int64_t, int64_t>> coreOf(const SysfsTree& tree, unsigne
 
 // Groups of the online CPUs by their lists where sysfs has them, else by the key of each CPU.
 template <class Key>
-std::optional<int64_t> countGroups(const SysfsTree& tree, std::initializer_list<std::string_view> listAttributes,
+std::optional<int64_t> countGroups(const CpuTopology& topology, std::initializer_list<std::string_view> listAttributes,
                                    std::optional<Key> (*keyOf)(const SysfsTree&, unsigned)) {
-  auto cpus = onlineCpus(tree);
+  const auto& cpus = topology.onlineCpus();
   if (!cpus || cpus->empty()) return std::nullopt;
-  if (auto groups = groupsByLists(tree, *cpus, listAttributes)) return groups;
-  return distinctOverCpus(tree, *cpus, keyOf);
+  if (auto groups = groupsByLists(topology.tree(), *cpus, listAttributes)) return groups;
+  return distinctOverCpus(topology.tree(), *cpus, keyOf);
 }
 
 // A clock above 100 GHz, in kilohertz, is no clock but a garbled file.
@@ -141,8 +142,8 @@ std::optional<int64_t> unifiedCacheBytesOf(const SysfsTree& tree, unsigned cpu, 
   return bytes;
 }
 
-std::optional<unsigned> firstOnlineCpu(const SysfsTree& tree) {
-  auto cpus = onlineCpus(tree);
+std::optional<unsigned> firstOnlineCpu(const CpuTopology& topology) {
+  const auto& cpus = topology.onlineCpus();
   if (!cpus || cpus->empty()) return std::nullopt;
   return cpus->front();
 }
@@ -237,23 +238,23 @@ std::optional<std::vector<unsigned>> onlineCpus(const SysfsTree& tree) {
 
 // Documentation/admin-guide/cputopology.rst: package_cpus_list and core_cpus_list are the newer
 // names of core_siblings_list and thread_siblings_list, which older kernels alone have.
-std::optional<int64_t> packageCount(const SysfsTree& tree) {
-  return countGroups(tree, {"topology/package_cpus_list", "topology/core_siblings_list"}, &packageOf);
+std::optional<int64_t> packageCount(const CpuTopology& topology) {
+  return countGroups(topology, {"topology/package_cpus_list", "topology/core_siblings_list"}, &packageOf);
 }
 
-std::optional<int64_t> coreCount(const SysfsTree& tree) {
-  return countGroups(tree, {"topology/core_cpus_list", "topology/thread_siblings_list"}, &coreOf);
+std::optional<int64_t> coreCount(const CpuTopology& topology) {
+  return countGroups(topology, {"topology/core_cpus_list", "topology/thread_siblings_list"}, &coreOf);
 }
 
 // The first online CPU's cache of that level; where it has none (a capture that lost its folder,
 // a core whose cache sysfs does not describe), the first online CPU's that has one, and where
 // no CPU's folder describes it, the cache cpuinfo names: lscpu reads s390's shared caches there.
-std::optional<int64_t> unifiedCacheBytes(const SysfsTree& tree, int level) {
-  auto cpus = onlineCpus(tree);
+std::optional<int64_t> unifiedCacheBytes(const CpuTopology& topology, int level) {
+  const auto& cpus = topology.onlineCpus();
   if (!cpus) return std::nullopt;
   for (unsigned cpu : *cpus)
-    if (auto bytes = unifiedCacheBytesOf(tree, cpu, level)) return bytes;
-  const CpuInfo cpuinfo = readCpuInfo(tree);
+    if (auto bytes = unifiedCacheBytesOf(topology.tree(), cpu, level)) return bytes;
+  const CpuInfo& cpuinfo = topology.cpuInfo();
   if (auto named = cpuinfo.unifiedCaches.find(level); named != cpuinfo.unifiedCaches.end()) return named->second;
   return std::nullopt;
 }
@@ -270,8 +271,9 @@ std::optional<int64_t> unifiedCacheBytes(const SysfsTree& tree, int level) {
 //   highest non-turbo one (intel_pstate.rst, "Turbo P-states Support"); without the list, the
 //   maximum of a policy whose boost is off, which is then the highest non-boost clock;
 // - the clock proc/cpuinfo states.
-std::optional<int64_t> frequencyHertz(const SysfsTree& tree) {
-  auto cpu = firstOnlineCpu(tree);
+std::optional<int64_t> frequencyHertz(const CpuTopology& topology) {
+  const SysfsTree& tree = topology.tree();
+  auto cpu = firstOnlineCpu(topology);
   std::optional<std::string> cpufreq = cpu ? tree.resolve(cpuPath(*cpu, "cpufreq")) : std::nullopt;
   auto kilohertz = [&](std::string_view attribute) -> std::optional<int64_t> {
     if (!cpufreq) return std::nullopt;
@@ -282,7 +284,7 @@ std::optional<int64_t> frequencyHertz(const SysfsTree& tree) {
   for (std::string_view attribute : {"base_frequency", "amd_pstate_nominal_freq", "cpuinfo_nominal_freq"})
     if (auto value = kilohertz(attribute)) return *value * 1000;
 
-  const CpuInfo cpuinfo = readCpuInfo(tree);
+  const CpuInfo& cpuinfo = topology.cpuInfo();
   if (cpuinfo.brand)
     if (auto hertz = brandClockHertz(*cpuinfo.brand)) return hertz;
 
@@ -349,24 +351,57 @@ std::optional<std::pair<size_t, std::string_view>> splitLevelName(std::string_vi
 // - otherwise the nominal clock of cpufreq's base_frequency, which differs between Intel's core
 //   types (a capture without the PMU folders keeps it), while favoured cores of one type share it.
 // A machine whose CPUs are all alike has one level.
-std::optional<std::vector<PerformanceLevel>> performanceLevels(const SysfsTree& tree) {
-  auto online = onlineCpus(tree);
-  if (!online || online->empty()) return std::nullopt;
-  auto performance = onlineMembers(tree, "sys/devices/cpu_core/cpus", *online);
-  auto efficiency = onlineMembers(tree, "sys/devices/cpu_atom/cpus", *online);
+std::optional<std::vector<PerformanceLevel>> performanceLevels(const SysfsTree& tree,
+                                                               const std::vector<unsigned>& online) {
+  if (online.empty()) return std::nullopt;
+  auto performance = onlineMembers(tree, "sys/devices/cpu_core/cpus", online);
+  auto efficiency = onlineMembers(tree, "sys/devices/cpu_atom/cpus", online);
   if (performance && efficiency)
     return std::vector<PerformanceLevel>{{"Performance", std::move(*performance)},
                                          {"Efficiency", std::move(*efficiency)}};
   for (std::string_view attribute : {"cpu_capacity", "cpufreq/base_frequency"})
-    if (auto levels = levelsByFigure(tree, *online, attribute); levels && levels->size() > 1) return levels;
-  return std::vector<PerformanceLevel>{{std::nullopt, *online}};
+    if (auto levels = levelsByFigure(tree, online, attribute); levels && levels->size() > 1) return levels;
+  return std::vector<PerformanceLevel>{{std::nullopt, online}};
 }
 
-std::optional<std::variant<int64_t, std::string>> performanceLevelValue(const SysfsTree& tree, std::string_view name) {
+template <class T, class Make>
+const T& CpuTopology::worked(Worked<T>& slot, Make make) {
+  bool made = false;
+  std::call_once(slot.once, [&] {
+    LookTrail trail;
+    slot.value = make();
+    slot.looks = trail.looks();
+    made = true;
+  });
+  // The working's own looks went to the caller's trail as they were noted.
+  if (!made)
+    for (const auto& look : slot.looks) noteLook(look);
+  return slot.value;
+}
+
+const std::optional<std::vector<unsigned>>& CpuTopology::onlineCpus() const {
+  return worked(online_, [&] { return linux_source::onlineCpus(tree_); });
+}
+
+const std::optional<std::vector<PerformanceLevel>>& CpuTopology::performanceLevels() const {
+  return worked(levels_, [&]() -> std::optional<std::vector<PerformanceLevel>> {
+    const auto& online = onlineCpus();
+    if (!online) return std::nullopt;
+    return linux_source::performanceLevels(tree_, *online);
+  });
+}
+
+const CpuInfo& CpuTopology::cpuInfo() const {
+  return worked(cpuInfo_, [&] { return readCpuInfo(tree_); });
+}
+
+std::optional<std::variant<int64_t, std::string>> performanceLevelValue(const CpuTopology& topology,
+                                                                        std::string_view name) {
+  const SysfsTree& tree = topology.tree();
   const bool count = name == "hw.nperflevels";
   auto field = count ? std::nullopt : splitLevelName(name);
   if (!count && !field) return std::nullopt;
-  auto levels = performanceLevels(tree);
+  const auto& levels = topology.performanceLevels();
   if (!levels) return std::nullopt;
   if (count) return static_cast<int64_t>(levels->size());
   const auto [index, attribute] = *field;

@@ -154,24 +154,22 @@ std::optional<int32_t> machCpuType(std::string_view architecture) {
 
 // The running kernel names its architecture in uname; a saved tree only where it kept
 // proc/sys/kernel/arch, else its cpuinfo tells it.
-std::optional<int32_t> cpuType(const SysfsTree& tree) {
+std::optional<int32_t> cpuType(const CpuTopology& topology) {
+  const SysfsTree& tree = topology.tree();
   if (tree.isSystemRoot()) {
     struct utsname names {};
     if (::uname(&names) == 0) return machCpuType(names.machine);
   }
   if (auto architecture = tree.readLine("proc/sys/kernel/arch")) return machCpuType(*architecture);
-  return readCpuInfo(tree).machType;
+  return topology.cpuInfo().machType;
 }
 
 using Bytes = std::optional<std::vector<uint8_t>>;
 
-// Which of the provider's trees a name is read from.
-enum class Files : uint8_t { Fresh, Processor };
-
+// A name's value from the provider's fresh tree or from its processor topology.
 struct Answer {
   std::string_view name;
-  Files files;
-  Bytes (*value)(const SysfsTree& tree, std::string_view name);
+  Bytes (*value)(const SysfsTree& fresh, const CpuTopology& processor, std::string_view name);
 };
 
 Bytes integer(std::string_view name, std::optional<int64_t> value) {
@@ -186,39 +184,33 @@ Bytes text(std::optional<std::string> value) {
 
 constexpr int64_t kByteOrder = std::endian::native == std::endian::little ? 1234 : 4321;
 
+using Fresh = const SysfsTree&;
+using Processor = const CpuTopology&;
+
 // Constant data, so that a kernel value can be read before or after any constructor of the program.
 constexpr Answer kAnswers[] = {
-    {"hw.memsize", Files::Fresh,
-     [](const SysfsTree& t, std::string_view n) { return integer(n, installedMemoryBytes(t)); }},
-    {"hw.byteorder", Files::Fresh, [](const SysfsTree&, std::string_view n) { return integer(n, kByteOrder); }},
-    {"hw.model", Files::Fresh,
-     [](const SysfsTree& t, std::string_view) { return text(readFirmwareIdentity(t).model()); }},
-    {"hw.packages", Files::Processor,
-     [](const SysfsTree& t, std::string_view n) { return integer(n, packageCount(t)); }},
-    {"machdep.cpu.core_count", Files::Processor,
-     [](const SysfsTree& t, std::string_view n) { return integer(n, coreCount(t)); }},
-    {"machdep.cpu.thread_count", Files::Processor,
-     [](const SysfsTree& t, std::string_view n) {
-       auto cpus = onlineCpus(t);
+    {"hw.memsize", [](Fresh t, Processor, std::string_view n) { return integer(n, installedMemoryBytes(t)); }},
+    {"hw.byteorder", [](Fresh, Processor, std::string_view n) { return integer(n, kByteOrder); }},
+    {"hw.model", [](Fresh t, Processor, std::string_view) { return text(readFirmwareIdentity(t).model()); }},
+    {"hw.packages", [](Fresh, Processor p, std::string_view n) { return integer(n, packageCount(p)); }},
+    {"machdep.cpu.core_count", [](Fresh, Processor p, std::string_view n) { return integer(n, coreCount(p)); }},
+    {"machdep.cpu.thread_count",
+     [](Fresh, Processor p, std::string_view n) {
+       const auto& cpus = p.onlineCpus();
        return cpus && !cpus->empty() ? integer(n, static_cast<int64_t>(cpus->size())) : std::nullopt;
      }},
-    {"hw.cpufrequency", Files::Processor,
-     [](const SysfsTree& t, std::string_view n) { return integer(n, frequencyHertz(t)); }},
-    {"hw.l2cachesize", Files::Processor,
-     [](const SysfsTree& t, std::string_view n) { return integer(n, unifiedCacheBytes(t, 2)); }},
-    {"hw.l3cachesize", Files::Processor,
-     [](const SysfsTree& t, std::string_view n) { return integer(n, unifiedCacheBytes(t, 3)); }},
-    {"hw.cputype", Files::Processor,
-     [](const SysfsTree& t, std::string_view n) {
-       auto type = cpuType(t);
+    {"hw.cpufrequency", [](Fresh, Processor p, std::string_view n) { return integer(n, frequencyHertz(p)); }},
+    {"hw.l2cachesize", [](Fresh, Processor p, std::string_view n) { return integer(n, unifiedCacheBytes(p, 2)); }},
+    {"hw.l3cachesize", [](Fresh, Processor p, std::string_view n) { return integer(n, unifiedCacheBytes(p, 3)); }},
+    {"hw.cputype",
+     [](Fresh, Processor p, std::string_view n) {
+       auto type = cpuType(p);
        return type ? integer(n, *type) : std::nullopt;
      }},
-    {"machdep.cpu.vendor", Files::Processor,
-     [](const SysfsTree& t, std::string_view) { return text(readCpuInfo(t).vendor); }},
-    {"machdep.cpu.brand_string", Files::Processor,
-     [](const SysfsTree& t, std::string_view) { return text(readCpuInfo(t).brand); }},
-    {"hw.pagesize", Files::Fresh,
-     [](const SysfsTree&, std::string_view n) {
+    {"machdep.cpu.vendor", [](Fresh, Processor p, std::string_view) { return text(p.cpuInfo().vendor); }},
+    {"machdep.cpu.brand_string", [](Fresh, Processor p, std::string_view) { return text(p.cpuInfo().brand); }},
+    {"hw.pagesize",
+     [](Fresh, Processor, std::string_view n) {
        const long pageSize = sysconf(_SC_PAGESIZE);
        return pageSize > 0 ? integer(n, pageSize) : std::nullopt;
      }},
@@ -236,8 +228,8 @@ struct ProbedValue {
 thread_local ProbedValue lastProbe;
 
 // The hybrid processor's names, which are numbered per level and so have no row of their own.
-Bytes performanceLevelBytes(const SysfsTree& tree, std::string_view name) {
-  auto value = performanceLevelValue(tree, name);
+Bytes performanceLevelBytes(const CpuTopology& topology, std::string_view name) {
+  auto value = performanceLevelValue(topology, name);
   if (!value) return std::nullopt;
   if (const auto* number = std::get_if<int64_t>(&*value)) return integerBytes(name, *number);
   return textBytes(std::get<std::string>(*value));
@@ -256,9 +248,9 @@ int LinuxKernelValues::read(std::string_view name, void* buffer, size_t* size) {
   if (buffer && lastProbe.provider == this && lastProbe.name == name)
     bytes = std::move(lastProbe.bytes);
   else if (answer)
-    bytes = answer->value(answer->files == Files::Fresh ? tree_ : processorTree_, name);
+    bytes = answer->value(tree_, processor_, name);
   else
-    bytes = performanceLevelBytes(processorTree_, name);
+    bytes = performanceLevelBytes(processor_, name);
   lastProbe = buffer ? ProbedValue{} : ProbedValue{this, std::string(name), bytes};
   return bytes ? answerKernelValue(*bytes, buffer, size) : answerUnknownKernelValue();
 }

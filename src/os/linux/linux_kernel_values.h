@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,22 +20,6 @@
 #include "os/vm_statistics.h"
 
 namespace tvx::os::linux_source {
-
-// The processor's figures (topology, caches, clock, identity) come from files that stay as they
-// are while the source is in use, and many figures share them: they are read through a tree that
-// reads each file once for the source's lifetime, so a report of every figure opens each file
-// once. A new source (useThisMachine, useLinuxRoot) reads them afresh. The other figures
-// (memory size, model) are read anew at each request.
-class LinuxKernelValues : public KernelValues {
- public:
-  explicit LinuxKernelValues(const std::filesystem::path& root)
-      : tree_(root), processorTree_(root, SysfsTree::Reads::Remembered) {}
-  int read(std::string_view name, void* buffer, size_t* size) override;
-
- private:
-  SysfsTree tree_;
-  SysfsTree processorTree_;
-};
 
 // The page counters of proc/meminfo.
 //
@@ -126,18 +111,6 @@ class CpuList {
 // The online CPUs, ascending: those the lists name that have a cpuN folder, so that a list
 // naming more CPUs than the tree holds counts only those it holds.
 [[nodiscard]] std::optional<std::vector<unsigned>> onlineCpus(const SysfsTree& tree);
-// The packages of the online CPUs: from the CPU lists sysfs keeps per package, else as the
-// distinct physical package ids.
-[[nodiscard]] std::optional<int64_t> packageCount(const SysfsTree& tree);
-// The cores of the online CPUs: from the per-core CPU lists, else as distinct (package, core) pairs.
-[[nodiscard]] std::optional<int64_t> coreCount(const SysfsTree& tree);
-// Bytes of the unified cache of that level of the first online CPU that has one; where sysfs
-// describes none, the one cpuinfo names (s390's L3 and L4).
-[[nodiscard]] std::optional<int64_t> unifiedCacheBytes(const SysfsTree& tree, int level);
-// Hertz of the nominal clock: the first online CPU's cpufreq base frequency, else the nominal
-// frequency its driver publishes (amd-pstate, powernv), else the clock the brand names, else its
-// highest P-state that is no boost state, else the clock proc/cpuinfo states.
-[[nodiscard]] std::optional<int64_t> frequencyHertz(const SysfsTree& tree);
 
 // The first processor's identity from proc/cpuinfo: its first record, or the whole file where
 // that record does not tell (reading every record costs time on a large machine, as the kernel
@@ -150,11 +123,70 @@ struct PerformanceLevel {
   std::optional<std::string> name;
   std::vector<unsigned> cpus;
 };
-[[nodiscard]] std::optional<std::vector<PerformanceLevel>> performanceLevels(const SysfsTree& tree);
+[[nodiscard]] std::optional<std::vector<PerformanceLevel>> performanceLevels(const SysfsTree& tree,
+                                                                             const std::vector<unsigned>& online);
+
+// What the processor's figures share, worked out on first use and kept for the tree's lifetime:
+// the online CPUs, their kinds and proc/cpuinfo's identity. Each figure would otherwise walk the
+// CPUs again, and a report asks for a dozen figures. The looks the working noted are noted again
+// at each later use, as a remembering tree does for its reads.
+class CpuTopology {
+ public:
+  explicit CpuTopology(SysfsTree tree) : tree_(std::move(tree)) {}
+  [[nodiscard]] const SysfsTree& tree() const { return tree_; }
+  [[nodiscard]] const std::optional<std::vector<unsigned>>& onlineCpus() const;
+  [[nodiscard]] const std::optional<std::vector<PerformanceLevel>>& performanceLevels() const;
+  [[nodiscard]] const CpuInfo& cpuInfo() const;
+
+ private:
+  template <class T>
+  struct Worked {
+    std::once_flag once;
+    T value;
+    std::vector<std::string> looks;
+  };
+  template <class T, class Make>
+  static const T& worked(Worked<T>& slot, Make make);
+
+  SysfsTree tree_;
+  mutable Worked<std::optional<std::vector<unsigned>>> online_;
+  mutable Worked<std::optional<std::vector<PerformanceLevel>>> levels_;
+  mutable Worked<CpuInfo> cpuInfo_;
+};
+
+// The packages of the online CPUs: from the CPU lists sysfs keeps per package, else as the
+// distinct physical package ids.
+[[nodiscard]] std::optional<int64_t> packageCount(const CpuTopology& topology);
+// The cores of the online CPUs: from the per-core CPU lists, else as distinct (package, core) pairs.
+[[nodiscard]] std::optional<int64_t> coreCount(const CpuTopology& topology);
+// Bytes of the unified cache of that level of the first online CPU that has one; where sysfs
+// describes none, the one cpuinfo names (s390's L3 and L4).
+[[nodiscard]] std::optional<int64_t> unifiedCacheBytes(const CpuTopology& topology, int level);
+// Hertz of the nominal clock: the first online CPU's cpufreq base frequency, else the nominal
+// frequency its driver publishes (amd-pstate, powernv), else the clock the brand names, else its
+// highest P-state that is no boost state, else the clock proc/cpuinfo states.
+[[nodiscard]] std::optional<int64_t> frequencyHertz(const CpuTopology& topology);
 // The Mac's names for the levels: "hw.nperflevels", and "hw.perflevelN." with "physicalcpu",
 // "logicalcpu", "l2cachesize" (bytes of the level's first CPU's L2) and "name". Absent for any
 // other name and for a value the tree does not tell.
-[[nodiscard]] std::optional<std::variant<int64_t, std::string>> performanceLevelValue(const SysfsTree& tree,
+[[nodiscard]] std::optional<std::variant<int64_t, std::string>> performanceLevelValue(const CpuTopology& topology,
                                                                                       std::string_view name);
+
+// The processor's figures (topology, caches, clock, identity) come from files that stay as they
+// are while the source is in use, and many figures share them: they are read through a tree that
+// reads each file once for the source's lifetime, so a report of every figure opens each file
+// once, and the topology they share is worked out once. A new source (useThisMachine,
+// useLinuxRoot) reads them afresh. The other figures (memory size, model) are read anew at each
+// request.
+class LinuxKernelValues : public KernelValues {
+ public:
+  explicit LinuxKernelValues(const std::filesystem::path& root)
+      : tree_(root), processor_(SysfsTree(root, SysfsTree::Reads::Remembered)) {}
+  int read(std::string_view name, void* buffer, size_t* size) override;
+
+ private:
+  SysfsTree tree_;
+  CpuTopology processor_;
+};
 
 }  // namespace tvx::os::linux_source
