@@ -43,7 +43,10 @@ void readPathText(std::string_view text) {
   }
   const auto again = tvx::efi::pathFromText(tvx::efi::pathText(*path));
   require(again && *again == *path, "a path's text reads back to its nodes");
-  const auto fromBytes = tvx::efi::pathFromBytes(tvx::efi::pathBytes(*path));
+  // A node whose data its 16-bit length cannot count has no bytes; any other path has them.
+  const auto bytes = tvx::efi::pathBytes(*path);
+  if (!bytes) return;
+  const auto fromBytes = tvx::efi::pathFromBytes(*bytes);
   require(fromBytes && *fromBytes == *path, "a path's bytes read back to its nodes");
 }
 

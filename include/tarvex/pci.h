@@ -56,15 +56,26 @@ class TARVEX_API pciVendor final : public pciNameEntry {
  public:
   // A vendor with that name and no devices yet.
   static std::shared_ptr<pciVendor> create(std::optional<std::string> name) {
-    return named<pciVendor>(std::move(name));
+    auto vendor = named<pciVendor>(std::move(name));
+    vendor->setSubsystems(std::make_shared<pciNameTable>());
+    return vendor;
   }
   // The device names by device ID. Shared and writable: the database fills it in place.
   std::shared_ptr<pciNameTable> devices() const { return inner(); }
   void setDevices(std::shared_ptr<pciNameTable> devices) { setInner(std::move(devices)); }
+  // The subsystem names of the vendor's devices, by subsystemKey. Shared and writable as devices.
+  std::shared_ptr<pciNameTable> subsystems() const { return subsystems_.load(); }
+  void setSubsystems(std::shared_ptr<pciNameTable> subsystems) { subsystems_.store(std::move(subsystems)); }
+  // Where a subsystem of one of the vendor's devices is named: (device << 32) | (subsystem vendor
+  // << 16) | subsystem device, of the low 16 bits of each.
+  static tvx::Number subsystemKey(int64_t device, int64_t subVendor, int64_t subDevice) {
+    return tvx::Number::sint64(((device & 0xFFFF) << 32) | ((subVendor & 0xFFFF) << 16) | (subDevice & 0xFFFF));
+  }
 
  private:
   friend class pciNameEntry;
   pciVendor() = default;
+  tvx::AtomicField<std::shared_ptr<pciNameTable>> subsystems_;
 };
 
 // A base class, with the names of its subclasses.
@@ -171,6 +182,13 @@ class TARVEX_API pciDevice final : public tvx::Object {
   void setClassString(std::optional<std::string> v) { classString_.store(std::move(v)); }
   std::optional<std::string> subClassString() const { return subClassString_.load(); }
   void setSubClassString(std::optional<std::string> v) { subClassString_.store(std::move(v)); }
+  // The subsystem vendor's name and the subsystem's own, as lspci -v finds them: the database's
+  // subsystem line under the device, else the device's name where the subsystem IDs are the
+  // device's own.
+  std::optional<std::string> subVendorString() const { return subVendorString_.load(); }
+  void setSubVendorString(std::optional<std::string> v) { subVendorString_.store(std::move(v)); }
+  std::optional<std::string> subDeviceString() const { return subDeviceString_.load(); }
+  void setSubDeviceString(std::optional<std::string> v) { subDeviceString_.store(std::move(v)); }
   // The registry entry ID of the entry the record was read from; 0 when the registry gave none.
   uint64_t entryID() const { return entryID_.load(); }
   void setEntryID(uint64_t v) { entryID_.store(v); }
@@ -187,8 +205,9 @@ class TARVEX_API pciDevice final : public tvx::Object {
   // subordinate bus where it has them.
   std::vector<int64_t> busBytes() const;
   // "00:02.0": bus, device and function of busBytes, as lspci writes a device's place; a device
-  // of a domain other than 0 has it in front, "0001:00:00.0", as lspci writes such a domain.
-  std::string slotText() const;
+  // of a domain other than 0 has it in front, "0001:00:00.0", as lspci writes such a domain, and
+  // with `alwaysDomain` every device has it (lspci -D).
+  std::string slotText(bool alwaysDomain = false) const;
 
   // The line lspci prints in that form, from the device's slotText: "00:02.0 VGA compatible
   // controller [0300]: Intel Corporation Device [8086:0166] (rev 09)". Where the database has no name it writes lspci's
@@ -198,9 +217,15 @@ class TARVEX_API pciDevice final : public tvx::Object {
   // The vendor and device part of that line: "Intel Corporation Device 0d57" (names, as lspci -tv
   // shows it), "8086:0d57" (numbers), "Intel Corporation Device [8086:0d57]" (both).
   std::string lspciNames(pciNames names) const;
-  // The subsystem as lspci -v shows it, "Intel Corporation Device [8086:2064]" (the vendor's name
-  // only where it is the device's own vendor); absent when the subsystem ID is 0.
-  std::optional<std::string> lspciSubsystem() const;
+  // The subsystem as lspci -v shows it in that form: "Apple Inc. Device [106b:0101]" where the
+  // database names the subsystem's vendor only, "Apple Inc. Radeon Pro 580X [106b:0101]" where it
+  // names both, "Device [106b:0101]" where neither (with names only: "Apple Inc. Device 0101",
+  // "Device 106b:0101"). Absent when the subsystem vendor ID is 0 or ffff, as lspci leaves it out.
+  std::optional<std::string> lspciSubsystem(pciNames names = pciNames::Both) const;
+  // The names of lspci -mm's fields in that form: class, vendor, device, subsystem vendor and
+  // subsystem ("Host bridge [0600]", "Intel Corporation [8086]", "Device [0d57]"); the last two
+  // empty without a subsystem.
+  std::vector<std::string> lspciFields(pciNames names) const;
 
   // (device << 16) | vendor, and the same for the subsystem IDs; the real IDs, not the claimed ones.
   int64_t fullID() const;
@@ -226,14 +251,17 @@ class TARVEX_API pciDevice final : public tvx::Object {
   tvx::AtomicField<std::optional<std::string>> deviceString_;
   tvx::AtomicField<std::optional<std::string>> classString_;
   tvx::AtomicField<std::optional<std::string>> subClassString_;
+  tvx::AtomicField<std::optional<std::string>> subVendorString_;
+  tvx::AtomicField<std::optional<std::string>> subDeviceString_;
   tvx::AtomicField<uint64_t> entryID_;
 };
 
-// What lspci's -s [[domain:]bus:]slot[.func] and -d [vendor]:[device][:class] select, hexadecimal
+// What lspci's -s [[domain:]bus:]slot[.func] and -d [vendor]:[device][:class[:progif]] select, hexadecimal
 // numbers each; an absent part (or "*" in -s) matches anything.
 struct TARVEX_API pciFilter {
   std::optional<uint32_t> domain, bus, slot, function;
   std::optional<uint32_t> vendor, device, classCode;  // classCode: base class and subclass, "0300"
+  std::optional<uint32_t> progIf;                     // the programming interface, "30" of "0c03:30"
 
   // Adds the parts of one -s or -d text. False, with what is wrong in `why` when given ("invalid
   // bus \"100\""), for a text that is no such selector; the parts read before it stay added.

@@ -58,14 +58,31 @@ const typename Table::mapped_type* find(const Table* table, const std::optional<
   return it == table->end() ? nullptr : &it->second;
 }
 
-// Fills the four names where the tables know them. They follow the identifiers the registry
-// name claims, not the real ones.
+// The subsystem's name as lspci finds it: the subsystem line under the device, else the device's
+// own name where the subsystem IDs are the device's.
+std::optional<std::string> subsystemName(const pciDevice& record, const pciVendor* vendor) {
+  const int64_t device = int64Of(record.shadowDevice()), subVendor = int64Of(record.subVendor()),
+                subDevice = int64Of(record.subDevice());
+  if (!vendor) return std::nullopt;
+  const auto subsystems = vendor->subsystems();
+  if (const auto* name = find(subsystems.get(), pciVendor::subsystemKey(device, subVendor, subDevice))) return *name;
+  if (subVendor == int64Of(record.shadowVendor()) && subDevice == device) return record.deviceString();
+  return std::nullopt;
+}
+
+// Fills the names where the tables know them. They follow the identifiers the registry name
+// claims, not the real ones.
 void name(pciDevice& record, const pciClassTable& classes, const pciVendorTable& vendors) {
+  const pciVendor* own = nullptr;
   if (const auto* vendor = find(&vendors, record.shadowVendor()); vendor && *vendor) {
+    own = vendor->get();
     record.setVendorString((*vendor)->name());
     const auto devices = (*vendor)->devices();
     if (const auto* device = find(devices.get(), record.shadowDevice())) record.setDeviceString(*device);
   }
+  if (const auto* subVendor = find(&vendors, record.subVendor()); subVendor && *subVendor)
+    record.setSubVendorString((*subVendor)->name());
+  record.setSubDeviceString(subsystemName(record, own));
   if (const auto* base = find(&classes, record.pciClass()); base && *base) {
     record.setClassString((*base)->name());
     const auto subClasses = (*base)->subClasses();
@@ -91,7 +108,8 @@ constexpr std::uintmax_t kMaxDatabaseBytes = std::uintmax_t{64} << 20;
 
 // The names these devices need, from the database at `path`, read as every file a user names is
 // read (os/bounded_file.h). With no database the tables stay empty; one that cannot be read leaves
-// them empty too, and says why in `error` when given.
+// them empty too, and says why in `error` when given, as does one with a line that cannot be placed
+// (lspci stops at such a line): "PATH: line 3: device line before the first vendor line".
 PciIdsTables readDatabase(const std::optional<std::filesystem::path>& path,
                           const std::vector<std::shared_ptr<pciDevice>>& devices, std::string* error) {
   if (!path) return {};
@@ -104,10 +122,16 @@ PciIdsTables readDatabase(const std::optional<std::filesystem::path>& path,
   if (devices.empty()) return {};
   WantedIDs wanted;
   auto zero = [](const std::optional<Number>& n) { return n.value_or(Number::sint64(0)); };
-  for (const auto& d : devices)
+  for (const auto& d : devices) {
     wanted.add(zero(d->shadowVendor()), zero(d->shadowDevice()), zero(d->pciClass()), zero(d->pciSubClass()));
+    wanted.addVendor(zero(d->subVendor()));
+  }
   std::istringstream in(std::move(*text));
-  return parsePciIds(in, &wanted);
+  std::vector<Refusal> refused;
+  auto tables = parsePciIds(in, &wanted, error ? &refused : nullptr);
+  if (refused.empty()) return tables;
+  *error = Refusal(refused.front()).inFile(path->string()).describe();
+  return {};
 }
 
 // --- Derived values ------------------------------------------------------------------------------

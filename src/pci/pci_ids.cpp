@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "foundation/utf8.h"
@@ -63,6 +65,8 @@ const char* refusalReason(LineVerdict verdict) {
   switch (verdict) {
     case LineVerdict::DeviceWithoutVendor:
       return "device line before the first vendor line";
+    case LineVerdict::SubsystemWithoutDevice:
+      return "subsystem line before the first device line of its vendor";
     case LineVerdict::NotAClassLine:
       return "neither a class nor a subclass line in the class section";
     default:
@@ -90,6 +94,8 @@ void WantedIDs::add(const Number& vendor, const Number& device, const Number& pc
   add(classes_, pciclass, subclass);
 }
 
+void WantedIDs::addVendor(const Number& vendor) { vendors_.try_emplace(vendor); }
+
 namespace {
 
 // Keeps the lines' names in the tables. The last vendor or class line decides where the lines
@@ -102,6 +108,9 @@ class TableBuilder {
     switch (line.verdict) {
       case LineVerdict::Vendor:
         start(tables_.vendors, line, only_ ? only_->vendor(line.id()) : nullptr, &pciVendor::devices);
+        break;
+      case LineVerdict::Subsystem:
+        addSubsystem(line);
         break;
       case LineVerdict::Class:
         start(tables_.classes, line, only_ ? only_->pciclass(line.id()) : nullptr, &pciClass::subClasses);
@@ -123,23 +132,37 @@ class TableBuilder {
   void start(Table& table, const PciIdsLine& line, const WantedIDs::Group* wanted,
              std::shared_ptr<pciNameTable> (Entry::*innerOf)() const) {
     inner_ = nullptr;
+    subsystems_ = nullptr;
+    device_.reset();
     wantedInner_ = wanted;
     if (only_ && !wanted) return;
     auto entry = Entry::create(tvx::decodeUtf8Lossy(line.name()));
     inner_ = ((*entry).*innerOf)();
+    if constexpr (std::is_same_v<Entry, pciVendor>) subsystems_ = entry->subsystems();
     table.insert_or_assign(Number::sint64(line.id()), std::move(entry));
   }
 
   void addInner(const PciIdsLine& line) {
+    device_.reset();
     if (!inner_) return;
     const int64_t id = line.id();
     if (wantedInner_ && !wantedInner_->wants(id)) return;
+    if (line.verdict == LineVerdict::Device) device_ = id;
     inner_->insert_or_assign(Number::sint64(id), tvx::decodeUtf8Lossy(line.name()));
+  }
+
+  // A subsystem of the last device, kept where that device was.
+  void addSubsystem(const PciIdsLine& line) {
+    if (!subsystems_ || !device_) return;
+    subsystems_->insert_or_assign(pciVendor::subsystemKey(*device_, line.id(), line.subDevice()),
+                                  tvx::decodeUtf8Lossy(line.name()));
   }
 
   const WantedIDs* only_;
   PciIdsTables tables_;
   std::shared_ptr<pciNameTable> inner_;            // where device or subclass lines go; null: nowhere
+  std::shared_ptr<pciNameTable> subsystems_;       // where the vendor's subsystem lines go
+  std::optional<int64_t> device_;                  // the kept device the subsystem lines are under
   const WantedIDs::Group* wantedInner_ = nullptr;  // which of them are wanted; null: all
 };
 

@@ -78,14 +78,15 @@ enum class LineVerdict : uint8_t {
   TooShort,              // four bytes or fewer, its line feed counted
   Vendor,                // a vendor: ID and name
   Device,                // a device of the last vendor: ID and name
-  Subsystem,             // two tabs in the vendor section: not kept
+  Subsystem,             // two tabs in the vendor section: a subsystem of the last device
   Backslash,             // a vendor-section line beginning with "\": not kept
   Class,                 // a base class: ID and name
   Subclass,              // a subclass of the last class: ID and name
   ProgrammingInterface,  // two tabs in the class section: not kept
   // Refused: the line looks like data but cannot be placed.
-  DeviceWithoutVendor,  // a device line before any vendor line
-  NotAClassLine,        // after the first class line, a line that is no class or subclass line
+  DeviceWithoutVendor,     // a device line before any vendor line
+  SubsystemWithoutDevice,  // a subsystem line before any device line of its vendor
+  NotAClassLine,           // after the first class line, a line that is no class or subclass line
 };
 
 // Why a verdict refuses its line; nullptr for the verdicts that do not.
@@ -95,13 +96,17 @@ enum class LineVerdict : uint8_t {
 // of a large file are passed over by what they are, without either.
 struct PciIdsLine {
   LineVerdict verdict = LineVerdict::Comment;
-  // For vendor, device, class and subclass lines: the line from the identifier's offset, and
-  // from the name's offset (empty when the line ends before it).
+  // For vendor, device, subsystem, class and subclass lines: the line from the identifier's
+  // offset (a subsystem's vendor), and from the name's offset (empty when the line ends before it).
   std::string_view idText;
   std::string_view nameText;
+  // For subsystem lines: the line from the subsystem device's offset.
+  std::string_view subDeviceText;
 
   // The leading hexadecimal number at the identifier's offset.
   [[nodiscard]] int64_t id() const { return tvx::leadingHexNumber(idText); }
+  // A subsystem line's device ID.
+  [[nodiscard]] int64_t subDevice() const { return tvx::leadingHexNumber(subDeviceText); }
   // The name's bytes, not yet decoded: without the spaces and tabs that lead it, with trailing
   // blanks and a carriage return.
   [[nodiscard]] std::string_view name() const { return tvx::trimStart(nameText, tvx::kBlanks); }
@@ -120,6 +125,7 @@ class PciIdsLineParser {
 
   bool classSection_ = false;
   bool haveVendor_ = false;
+  bool haveDevice_ = false;  // of the last vendor
 };
 
 namespace detail {
@@ -129,17 +135,19 @@ namespace detail {
 inline constexpr size_t kVendorIDAt = 0, kVendorNameAt = 4;
 inline constexpr size_t kTabbedIDAt = 1, kTabbedNameAt = 5;  // device and subclass lines
 inline constexpr size_t kClassIDAt = 2, kClassNameAt = 6;
+// "\t\t106b 0101  Name": the subsystem's vendor, its device, its name.
+inline constexpr size_t kSubVendorAt = 2, kSubDeviceAt = 7, kSubsystemNameAt = 13;
 
 inline PciIdsLine named(LineVerdict verdict, std::string_view line, size_t idAt, size_t nameAt) {
   auto from = [&](size_t offset) { return offset < line.size() ? line.substr(offset) : std::string_view(); };
-  return {verdict, from(idAt), from(nameAt)};
+  return {verdict, from(idAt), from(nameAt), {}};
 }
 
 }  // namespace detail
 
 inline PciIdsLine PciIdsLineParser::parse(std::string_view piece) {
-  if (!piece.empty() && piece.front() == '#') return {LineVerdict::Comment, {}, {}};
-  if (piece.size() <= 4) return {LineVerdict::TooShort, {}, {}};
+  if (!piece.empty() && piece.front() == '#') return {LineVerdict::Comment, {}, {}, {}};
+  if (piece.size() <= 4) return {LineVerdict::TooShort, {}, {}, {}};
   if (piece.back() == '\n') piece.remove_suffix(1);
   // The first class line switches to the class section for the rest of the file.
   if (piece.front() == 'C') classSection_ = true;
@@ -149,22 +157,29 @@ inline PciIdsLine PciIdsLineParser::parse(std::string_view piece) {
 // `line` holds at least four bytes here.
 inline PciIdsLine PciIdsLineParser::vendorSectionLine(std::string_view line) {
   if (line[0] == '\t') {
-    if (line[1] == '\t') return {LineVerdict::Subsystem, {}, {}};
-    if (!haveVendor_) return {LineVerdict::DeviceWithoutVendor, {}, {}};
+    if (line[1] == '\t') {
+      if (!haveDevice_) return {LineVerdict::SubsystemWithoutDevice, {}, {}, {}};
+      auto subsystem = detail::named(LineVerdict::Subsystem, line, detail::kSubVendorAt, detail::kSubsystemNameAt);
+      if (detail::kSubDeviceAt < line.size()) subsystem.subDeviceText = line.substr(detail::kSubDeviceAt);
+      return subsystem;
+    }
+    if (!haveVendor_) return {LineVerdict::DeviceWithoutVendor, {}, {}, {}};
+    haveDevice_ = true;
     return detail::named(LineVerdict::Device, line, detail::kTabbedIDAt, detail::kTabbedNameAt);
   }
-  if (line[0] == '\\') return {LineVerdict::Backslash, {}, {}};
+  if (line[0] == '\\') return {LineVerdict::Backslash, {}, {}, {}};
   haveVendor_ = true;
+  haveDevice_ = false;
   return detail::named(LineVerdict::Vendor, line, detail::kVendorIDAt, detail::kVendorNameAt);
 }
 
 inline PciIdsLine PciIdsLineParser::classSectionLine(std::string_view line) {
   if (line[0] == '\t') {
     // The class section begins with a class line, so a subclass line always has its class.
-    if (line[1] == '\t') return {LineVerdict::ProgrammingInterface, {}, {}};
+    if (line[1] == '\t') return {LineVerdict::ProgrammingInterface, {}, {}, {}};
     return detail::named(LineVerdict::Subclass, line, detail::kTabbedIDAt, detail::kTabbedNameAt);
   }
-  if (line[0] != 'C') return {LineVerdict::NotAClassLine, {}, {}};
+  if (line[0] != 'C') return {LineVerdict::NotAClassLine, {}, {}, {}};
   return detail::named(LineVerdict::Class, line, detail::kClassIDAt, detail::kClassNameAt);
 }
 
@@ -187,13 +202,16 @@ struct PciIdsTables {
   pciVendorTable vendors;
 };
 
-// The identifiers whose names are wanted: vendors with the devices wanted of each, classes with
-// their subclasses. Identifiers compare by numeric value, as the tables' keys do; ordered sets, so
-// that a machine of many devices costs a logarithm per device, not a search of all the others.
+// The identifiers whose names are wanted: vendors with the devices wanted of each (and the
+// subsystems of those devices), classes with their subclasses. Identifiers compare by numeric value, as the tables'
+// keys do; ordered sets, so that a machine of many devices costs a logarithm per device, not a search of all the
+// others.
 class WantedIDs {
  public:
   void add(const tvx::Number& vendor, const tvx::Number& device, const tvx::Number& pciclass,
            const tvx::Number& subclass);
+  // A vendor whose name alone is wanted: a subsystem's vendor.
+  void addVendor(const tvx::Number& vendor);
 
   struct Group {
     std::set<tvx::Number> inner;

@@ -36,6 +36,36 @@ std::optional<std::string> withoutTrailingNul(const std::optional<std::string>& 
   return std::string(tvx::trimEnd(*text, std::string_view("\0", 1)));
 }
 
+// lspci's format_name: one name in that form, "Intel Corporation [8086]", with `unknown` and the
+// number where the database has no name ("Device [0d57]", "Device 0d57").
+std::string oneName(const std::optional<std::string>& name, const std::string& number, const char* unknown,
+                    pciNames names) {
+  if (names == pciNames::Numbers) return number;
+  const std::string text = name ? *name : std::string(unknown) + (names == pciNames::Names ? " " + number : "");
+  return names == pciNames::Both ? text + " [" + number + "]" : text;
+}
+
+// lspci's format_name_pair: a vendor's name and a device's (or subsystem's) in that form, with
+// lspci's words for those the database lacks. `ids` is "vvvv:dddd".
+std::string namePair(const std::optional<std::string>& vendorName, const std::optional<std::string>& deviceName,
+                     const std::string& ids, pciNames names) {
+  if (names == pciNames::Numbers) return ids;
+  std::string text;
+  if (vendorName && deviceName)
+    text = *vendorName + " " + *deviceName;
+  else if (vendorName)
+    text = *vendorName + (names == pciNames::Names ? " Device " + ids.substr(5) : " Device");
+  else
+    text = names == pciNames::Names ? "Device " + ids : "Device";
+  return names == pciNames::Both ? text + " [" + ids + "]" : text;
+}
+
+// Whether lspci shows a subsystem: a subsystem vendor that is neither 0 nor ffff.
+bool hasSubsystem(const pciDevice& d) {
+  const int64_t subVendor = int64Of(d.subVendor());
+  return subVendor != 0 && subVendor != 0xFFFF;
+}
+
 // "8086:0166": the identifiers the names follow.
 std::string idPair(const std::optional<Number>& vendor, const std::optional<Number>& device) {
   return hex(int64Of(vendor), 4) + ":" + hex(int64Of(device), 4);
@@ -75,59 +105,55 @@ std::vector<int64_t> pciDevice::busBytes() const {
   return numbers;
 }
 
-std::string pciDevice::slotText() const {
+std::string pciDevice::slotText(bool alwaysDomain) const {
   const auto numbers = busBytes();
   const int64_t segment = tvx::int64Of(domain());
-  return (segment != 0 ? tvx::pci::hex(segment, 4) + ":" : std::string()) +
+  return (segment != 0 || alwaysDomain ? tvx::pci::hex(segment, 4) + ":" : std::string()) +
          tvx::pci::slot(numbers[0], numbers[1], numbers[2]);
 }
 
 // --- lspci's forms -------------------------------------------------------------------------------
 
 std::string pciDevice::lspciNames(pciNames names) const {
+  return tvx::pci::namePair(tvx::pci::withoutTrailingNul(vendorString()), tvx::pci::withoutTrailingNul(deviceString()),
+                            tvx::pci::idPair(shadowVendor(), shadowDevice()), names);
+}
+
+std::vector<std::string> pciDevice::lspciFields(pciNames names) const {
+  using tvx::int64Of;
   using tvx::pci::hex;
-  std::string ids = tvx::pci::idPair(shadowVendor(), shadowDevice());
-  if (names == pciNames::Numbers) return ids;
-  const auto vendorName = tvx::pci::withoutTrailingNul(vendorString());
-  const auto deviceName = tvx::pci::withoutTrailingNul(deviceString());
-  std::string text;
-  if (vendorName && deviceName)
-    text = *vendorName + " " + *deviceName;
-  else if (vendorName)
-    text = *vendorName + (names == pciNames::Names ? " Device " + hex(tvx::int64Of(shadowDevice()), 4) : " Device");
-  else
-    text = names == pciNames::Names ? "Device " + ids : "Device";
-  return names == pciNames::Both ? text + " [" + ids + "]" : text;
+  using tvx::pci::oneName;
+  using tvx::pci::withoutTrailingNul;
+  std::vector<std::string> fields;
+  // A class whose subclass the database lacks shows its number with its name in every form.
+  const bool baseOnly = !subClassString() && classString();
+  fields.push_back(oneName(withoutTrailingNul(subClassString() ? subClassString() : classString()),
+                           hex(int64Of(pciClassCode()) >> 8, 4), "Class",
+                           baseOnly && names == pciNames::Names ? pciNames::Both : names));
+  fields.push_back(oneName(withoutTrailingNul(vendorString()), hex(int64Of(shadowVendor()), 4), "Vendor", names));
+  fields.push_back(oneName(withoutTrailingNul(deviceString()), hex(int64Of(shadowDevice()), 4), "Device", names));
+  const bool subsystem = tvx::pci::hasSubsystem(*this);
+  fields.push_back(
+      subsystem ? oneName(withoutTrailingNul(subVendorString()), hex(int64Of(subVendor()), 4), "Unknown vendor", names)
+                : std::string());
+  fields.push_back(subsystem
+                       ? oneName(withoutTrailingNul(subDeviceString()), hex(int64Of(subDevice()), 4), "Device", names)
+                       : std::string());
+  return fields;
 }
 
 std::string pciDevice::lspciLine(pciNames names) const {
   using tvx::pci::hex;
-  const int64_t classCode = tvx::int64Of(pciClassCode()) >> 8;
-  std::string line = slotText() + " ";
-  if (names == pciNames::Numbers) {
-    line += hex(classCode, 4);
-  } else {
-    const auto name = tvx::pci::withoutTrailingNul(subClassString() ? subClassString() : classString());
-    if (name)
-      line += *name;
-    else
-      line += names == pciNames::Names ? "Class " + hex(classCode, 4) : "Class";
-    if (names == pciNames::Both) line += " [" + hex(classCode, 4) + "]";
-  }
-  line += ": " + lspciNames(names);
+  std::string line = slotText() + " " + lspciFields(names)[0] + ": " + lspciNames(names);
   if (const int64_t rev = tvx::int64Of(revision())) line += " (rev " + hex(rev, 2) + ")";
   return line;
 }
 
-std::optional<std::string> pciDevice::lspciSubsystem() const {
-  const int64_t sub = tvx::int64Of(subDevice());
-  if (!sub) return std::nullopt;
-  // The database's vendor names are those of the device's own vendor, which most subsystems share.
-  const auto vendorName = tvx::int64Of(subVendor()) == tvx::int64Of(shadowVendor())
-                              ? tvx::pci::withoutTrailingNul(vendorString())
-                              : std::nullopt;
-  return (vendorName ? *vendorName + " " : std::string()) + "Device [" + tvx::pci::idPair(subVendor(), subDevice()) +
-         "]";
+std::optional<std::string> pciDevice::lspciSubsystem(pciNames names) const {
+  if (!tvx::pci::hasSubsystem(*this)) return std::nullopt;
+  return tvx::pci::namePair(tvx::pci::withoutTrailingNul(subVendorString()),
+                            tvx::pci::withoutTrailingNul(subDeviceString()), tvx::pci::idPair(subVendor(), subDevice()),
+                            names);
 }
 
 // --- The record's own forms ----------------------------------------------------------------------
@@ -186,12 +212,13 @@ bool pciFilter::addSlot(std::string_view text, std::string* why) {
 bool pciFilter::addIDs(std::string_view text, std::string* why) {
   using tvx::pci::part;
   const auto pieces = tvx::split(text, ":");
-  if (pieces.size() < 2 || pieces.size() > 3) {
-    if (why) *why = "invalid ID \"" + std::string(text) + "\": [vendor]:[device][:class]";
+  if (pieces.size() < 2 || pieces.size() > 4) {
+    if (why) *why = "invalid ID \"" + std::string(text) + "\": [vendor]:[device][:class[:progif]]";
     return false;
   }
   return part(pieces[0], 0xFFFF, "vendor ID", vendor, why) && part(pieces[1], 0xFFFF, "device ID", device, why) &&
-         (pieces.size() < 3 || part(pieces[2], 0xFFFF, "class", classCode, why));
+         (pieces.size() < 3 || part(pieces[2], 0xFFFF, "class", classCode, why)) &&
+         (pieces.size() < 4 || part(pieces[3], 0xFF, "programming interface", progIf, why));
 }
 
 bool pciFilter::matches(const pciDevice& d) const {
@@ -199,5 +226,6 @@ bool pciFilter::matches(const pciDevice& d) const {
   auto fits = [](const std::optional<uint32_t>& want, int64_t value) { return !want || *want == value; };
   return fits(domain, tvx::int64Of(d.domain())) && fits(bus, numbers[0]) && fits(slot, numbers[1]) &&
          fits(function, numbers[2]) && fits(vendor, tvx::int64Of(d.shadowVendor())) &&
-         fits(device, tvx::int64Of(d.shadowDevice())) && fits(classCode, tvx::int64Of(d.pciClassCode()) >> 8);
+         fits(device, tvx::int64Of(d.shadowDevice())) && fits(classCode, tvx::int64Of(d.pciClassCode()) >> 8) &&
+         fits(progIf, tvx::int64Of(d.pciClassCode()) & 0xFF);
 }

@@ -6,14 +6,26 @@
 #include <tarvex/ram_report.h>
 
 #include <initializer_list>
+#include <string>
+#include <string_view>
 #include <utility>
 
+#include "os/diagnostics.h"
 #include "os/registry.h"
 #include "reports/machine_identification.h"
 #include "system/registry_access.h"
 
 using namespace tvx::reports;
 using namespace tvx::system;
+
+namespace {
+
+// The entries the report reads, as diagnostic lines name them.
+constexpr char kExpert[] = "IOPlatformExpertDevice";
+constexpr char kSmc[] = "AppleSMC";
+constexpr char kRom[] = "IODeviceTree:/rom";
+
+}  // namespace
 
 std::shared_ptr<TarvexPlatformReport> TarvexPlatformReport::initWithMasterPort(uint32_t masterPort,
                                                                                tvx::ErrorRef* error) {
@@ -57,24 +69,23 @@ TarvexPlatformReport::~TarvexPlatformReport() { finalize(); }
 
 bool TarvexPlatformReport::expertDetailsWithError(tvx::ErrorRef* error) {
   if (firstRunDoneForExpertDevice_) return true;
-  auto properties =
-      adoptAndRead(pexEntry_, firstServiceOfClass(masterPort_, "IOPlatformExpertDevice"), "Platform Expert", error);
+  auto properties = adoptAndRead(pexEntry_, firstServiceOfClass(masterPort_, kExpert), "Platform Expert", error);
   if (!properties) return false;
   platformExpertRawDict_ = properties;
   const tvx::Dictionary* dict = properties.get();
 
-  model_ = textFromData(tvx::lookup(dict, "model"));
+  model_ = textFromData(figureProperty(dict, "model", kExpert));
   family_ = TVX_Common::stringToFamily(model_);
   version_ = modelVersion(model_.value_or(std::string()));
-  serial_ = storedString(tvx::lookup(dict, "IOPlatformSerialNumber"));
-  uuid_ = storedString(tvx::lookup(dict, "IOPlatformUUID"));
-  boardID_ = textFromData(tvx::lookup(dict, "board-id"));
+  serial_ = storedString(figureProperty(dict, "IOPlatformSerialNumber", kExpert));
+  uuid_ = storedString(figureProperty(dict, "IOPlatformUUID", kExpert));
+  boardID_ = textFromData(figureProperty(dict, "board-id", kExpert));
   firstRunDoneForExpertDevice_ = true;
   return true;
 }
 
 bool TarvexPlatformReport::smcDetailsWithError(tvx::ErrorRef* error) {
-  auto properties = adoptAndRead(smcEntry_, firstServiceOfClass(masterPort_, "AppleSMC"), "SMC", error);
+  auto properties = adoptAndRead(smcEntry_, firstServiceOfClass(masterPort_, kSmc), "SMC", error);
   if (!properties) return false;
   smcRawDict_ = properties;
   const tvx::Dictionary* dict = properties.get();
@@ -82,11 +93,11 @@ bool TarvexPlatformReport::smcDetailsWithError(tvx::ErrorRef* error) {
   // The version and the shutdown cause describe the boot the SMC came up with; only the sleep
   // cause moves while the machine runs.
   if (!firstRunDoneForSMC_) {
-    smcVersion_ = storedString(tvx::lookup(dict, "smc-version"));
-    shutdownCause_ = storedCode(tvx::lookup(dict, "ShutdownCause"));
+    smcVersion_ = storedString(figureProperty(dict, "smc-version", kSmc));
+    shutdownCause_ = storedCode(figureProperty(dict, "ShutdownCause", kSmc));
     firstRunDoneForSMC_ = true;
   }
-  sleepCause_ = storedCode(tvx::lookup(dict, "SleepCause"));
+  sleepCause_ = storedCode(figureProperty(dict, "SleepCause", kSmc));
   return true;
 }
 
@@ -94,15 +105,16 @@ bool TarvexPlatformReport::romDetailsWithError(tvx::ErrorRef* error) {
   if (firstRunDoneForROM_) return true;
   // The one "rom" node below the device tree's root, whatever its unit address: most Macs write
   // rom@0, the 12-inch MacBook rom@e0000. A path component without "@" matches any address.
-  tvx::os::RegistryHandle rom(tvx::os::IORegistryEntryFromPath(masterPort_, "IODeviceTree:/rom"));
+  tvx::os::RegistryHandle rom(tvx::os::IORegistryEntryFromPath(masterPort_, kRom));
+  if (!rom) tvx::os::diagnose(std::string("registry entry ") + kRom + ": missing");
   auto properties = adoptAndRead(romEntry_, std::move(rom), "NVRAM", error);
   if (!properties) return false;
   romRawDict_ = properties;
   const tvx::Dictionary* dict = properties.get();
 
-  const auto releaseDate = textFromData(tvx::lookup(dict, "release-date"));
+  const auto releaseDate = textFromData(figureProperty(dict, "release-date", kRom));
   romReleaseDate_ = releaseDate ? tvx::system::romReleaseDate(*releaseDate) : std::nullopt;
-  romVersion_ = textFromData(tvx::lookup(dict, "version"));
+  romVersion_ = textFromData(figureProperty(dict, "version", kRom));
   firstRunDoneForROM_ = true;
   return true;
 }

@@ -36,6 +36,13 @@ os::RegistryHandle firstServiceOfClass(os::mach_port_t port, const char* classNa
   return service;
 }
 
+const Value* figureProperty(const Dictionary* properties, std::string_view key, std::string_view entry) {
+  const Value* value = lookup(properties, key);
+  if (!value && os::diagnosing())
+    os::diagnose("registry entry " + std::string(entry) + ": \"" + std::string(key) + "\" missing");
+  return value;
+}
+
 std::shared_ptr<const Dictionary> readAllProperties(os::io_registry_entry_t entry, ErrorRef* error) {
   std::shared_ptr<Dictionary> properties;
   const os::kern_return_t status =

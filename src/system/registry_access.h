@@ -35,6 +35,11 @@ namespace tvx::system {
 [[nodiscard]] std::shared_ptr<const Dictionary> adoptAndRead(os::io_object_t& held, os::RegistryHandle fresh,
                                                              std::string_view component, ErrorRef* error);
 
+// The property `key` of the properties of an entry of class `entry`; absent when missing, which a
+// diagnostic line then says ("registry entry IOPlatformExpertDevice: "board-id" missing"). For
+// the reads of figures a report shows, not for probes of what a machine may have.
+[[nodiscard]] const Value* figureProperty(const Dictionary* properties, std::string_view key, std::string_view entry);
+
 // Property values as the platform's numbers read them. Registry numbers are signed whatever width
 // they were stored with (a discharge current of -1104 mA may be stored as an unsigned 64-bit
 // number), so integers read through their signed 64-bit value.

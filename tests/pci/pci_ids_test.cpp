@@ -75,6 +75,14 @@ std::string vendor(const PciIdsTables& t, int64_t id) {
   auto it = t.vendors.find(Number::sint64(id));
   return it == t.vendors.end() ? "-" : it->second->name().value_or("(absent)");
 }
+// A subsystem's name under a vendor's device, "-" when the vendor or the subsystem is missing.
+std::string subsystem(const PciIdsTables& t, int64_t vendorID, int64_t deviceID, int64_t subVendor, int64_t subDevice) {
+  auto it = t.vendors.find(Number::sint64(vendorID));
+  if (it == t.vendors.end()) return "-";
+  const auto names = it->second->subsystems();
+  auto found = names->find(pciVendor::subsystemKey(deviceID, subVendor, subDevice));
+  return found == names->end() ? "-" : found->second;
+}
 std::string pciclass(const PciIdsTables& t, int64_t id) {
   auto it = t.classes.find(Number::sint64(id));
   return it == t.classes.end() ? "-" : it->second->name().value_or("(absent)");
@@ -103,7 +111,8 @@ TEST(PciIdsTables, ReadsThePublishedLayout) {
   EXPECT_EQ(subclass(t, 0x03, 0x00), "VGA compatible controller");
   EXPECT_EQ(subclass(t, 0x0c, 0x03), "USB controller");
   EXPECT_EQ(t.vendors.size(), 2u);
-  EXPECT_EQ(t.vendors.at(Number::sint64(0x8086))->devices()->size(), 1u) << "subsystem lines are not kept";
+  EXPECT_EQ(t.vendors.at(Number::sint64(0x8086))->devices()->size(), 1u) << "subsystems are no devices";
+  EXPECT_EQ(subsystem(t, 0x8086, 0x0166, 0x1043, 0x1507), "subsystem line");
   EXPECT_EQ(t.classes.at(Number::sint64(0x03))->subClasses()->size(), 1u) << "programming interfaces are not kept";
 }
 
@@ -153,6 +162,14 @@ TEST(PciIdsTables, LineRules) {
        [](auto& t) { return pciclass(t, 7) == "Second" && subclass(t, 7, 0) == "-"; }},
       {"bytes that are no UTF-8 become replacement characters", "1234  Caf\xE9\n",
        [](auto& t) { return vendor(t, 0x1234) == "Caf\xEF\xBF\xBD"; }},
+      {"a subsystem belongs to the device above it", "1234  V\n\t0001  A\n\t\t106b 00f1  Sub A\n\t0002  B\n",
+       [](auto& t) {
+         return subsystem(t, 0x1234, 1, 0x106b, 0xf1) == "Sub A" && subsystem(t, 0x1234, 2, 0x106b, 0xf1) == "-";
+       }},
+      {"a subsystem before its vendor's first device is dropped", "1234  V\n\t0001  A\n5678  W\n\t\t106b 00f1  S\n",
+       [](auto& t) { return t.vendors.at(Number::sint64(0x5678))->subsystems()->empty(); }},
+      {"a subsystem line ending at its name offset has an empty name", "1234  V\n\t0001  A\n\t\t106b 00f1\n",
+       [](auto& t) { return subsystem(t, 0x1234, 1, 0x106b, 0xf1).empty(); }},
   };
   for (const auto& r : rows) {
     auto t = parse(r.text);
@@ -176,12 +193,14 @@ TEST(PciIdsTables, LongLinesComeInPieces) {
 // The parser says which lines it refused and why, counting reads from 1.
 TEST(PciIdsTables, RefusedLinesSayWhereAndWhy) {
   std::vector<tvx::Refusal> refused;
-  (void)parse("\t0001  Orphan\n1234  V\nC 01  Mass storage\n1234  Late\n", &refused);
-  ASSERT_EQ(refused.size(), 2u);
+  (void)parse("\t0001  Orphan\n1234  V\n\t\t106b 0001  No device\nC 01  Mass storage\n1234  Late\n", &refused);
+  ASSERT_EQ(refused.size(), 3u);
   EXPECT_EQ(refused[0].line, 1u);
   EXPECT_EQ(refused[0].message, tvx::pci::refusalReason(LineVerdict::DeviceWithoutVendor));
-  EXPECT_EQ(refused[1].line, 4u);
-  EXPECT_EQ(refused[1].message, tvx::pci::refusalReason(LineVerdict::NotAClassLine));
+  EXPECT_EQ(refused[1].line, 3u);
+  EXPECT_EQ(refused[1].message, tvx::pci::refusalReason(LineVerdict::SubsystemWithoutDevice));
+  EXPECT_EQ(refused[2].line, 5u);
+  EXPECT_EQ(refused[2].message, tvx::pci::refusalReason(LineVerdict::NotAClassLine));
   EXPECT_STREQ(tvx::pci::refusalReason(LineVerdict::NotAClassLine),
                "neither a class nor a subclass line in the class section");
   EXPECT_EQ(tvx::pci::refusalReason(LineVerdict::Subsystem), nullptr);
@@ -203,6 +222,18 @@ TEST(PciIdsTables, WantedListKeepsOnlyWhatIsAsked) {
   EXPECT_EQ(pciclass(some, 0x03), "Display controller") << "a floating key finds an integer ID";
   EXPECT_EQ(subclass(some, 0x03, 0x00), "-");
   EXPECT_EQ(subclass(some, 0x0c, 0x03), "USB controller");
+}
+
+// A wanted device keeps its subsystems; a vendor wanted by name alone (a subsystem's) keeps none
+// of its devices.
+TEST(PciIdsTables, WantedDevicesKeepTheirSubsystems) {
+  tvx::pci::WantedIDs wanted;
+  wanted.add(Number::sint64(0x8086), Number::sint64(0x0166), Number::sint64(0x03), Number::sint64(0x00));
+  wanted.addVendor(Number::sint64(0x10de));
+  auto some = parse(kBase, nullptr, &wanted);
+  EXPECT_EQ(subsystem(some, 0x8086, 0x0166, 0x1043, 0x1507), "subsystem line");
+  EXPECT_EQ(vendor(some, 0x10de), "NVIDIA Corporation");
+  EXPECT_EQ(device(some, 0x10de, 0x0fd5), "-");
 }
 
 }  // namespace

@@ -37,36 +37,52 @@ std::optional<fs::path> systemDatabase() {
   return std::nullopt;
 }
 
-class CapturedMachine : public ::testing::TestWithParam<const char*> {};
+// One capture unpacked in a folder of its own, with lspci and the system's pci.ids at hand.
+class CapturedMachine : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    const fs::path capture = fs::path(TARVEX_LINUX_CAPTURES_DIR) / GetParam();
+    if (!fs::exists(capture)) GTEST_SKIP() << capture << " is absent (the shared Linux captures)";
+    if (!outputOf("command -v lspci >/dev/null")) GTEST_SKIP() << "lspci is not installed (package pciutils)";
+    if (const auto found = systemDatabase()) database_ = *found;
+    if (database_.empty()) GTEST_SKIP() << "no pci.ids database on this machine (package pci.ids)";
+    root_ = fs::temp_directory_path() / ("tarvex-lspci-" + std::to_string(::getpid()));
+    fs::create_directories(root_);
+    ASSERT_TRUE(outputOf("tar xzf " + capture.string() + " -C " + root_.string() + " 2>/dev/null; true"));
+  }
+  void TearDown() override {
+    if (!root_.empty()) fs::remove_all(root_);
+  }
+
+  // What lspci prints in that form for the capture's devices.
+  [[nodiscard]] std::optional<std::string> lspci(const std::string& form) const {
+    return outputOf("lspci -A linux-sysfs -O sysfs.path=" + (root_ / "sys/bus/pci").string() + " " + form + " -i " +
+                    database_.string() + " 2>/dev/null");
+  }
+  // The capture's devices as the library reads them.
+  [[nodiscard]] std::vector<std::shared_ptr<pciDevice>> devices() const {
+    auto source = tvx::os::makeLiveSource(root_);
+    source->resourceDirs = {database_.parent_path()};
+    tvx::testing::ScopedSource guard(source);
+    return pciDevice::readIDs(database_);
+  }
+
+  fs::path root_;
+  fs::path database_;
+};
 
 TEST_P(CapturedMachine, LinesAreThoseOfLspciNn) {
-  const fs::path capture = fs::path(TARVEX_LINUX_CAPTURES_DIR) / GetParam();
-  if (!fs::exists(capture)) GTEST_SKIP() << capture << " is absent (the shared Linux captures)";
-  if (!outputOf("command -v lspci >/dev/null")) GTEST_SKIP() << "lspci is not installed (package pciutils)";
-  const auto database = systemDatabase();
-  if (!database) GTEST_SKIP() << "no pci.ids database on this machine (package pci.ids)";
-
-  const fs::path root = fs::temp_directory_path() / ("tarvex-lspci-" + std::to_string(::getpid()));
-  fs::create_directories(root);
-  ASSERT_TRUE(outputOf("tar xzf " + capture.string() + " -C " + root.string() + " 2>/dev/null; true"));
-  const auto lspci = outputOf("lspci -A linux-sysfs -O sysfs.path=" + (root / "sys/bus/pci").string() + " -nn -i " +
-                              database->string() + " 2>/dev/null");
+  const auto lspci = this->lspci("-nn");
 
   // lspci lists a device without configuration space and without "revision" too, with the
   // revision a failed read gives (ff); the capture lacks that device's revision.
   auto expected = lspci ? bySlot(*lspci) : std::map<std::string, std::string>{};
   std::erase_if(expected, [&](const auto& row) {
-    const fs::path device = root / "sys/bus/pci/devices" / ("0000:" + row.first);
+    const fs::path device = root_ / "sys/bus/pci/devices" / ("0000:" + row.first);
     return !fs::exists(device / "config") && !fs::exists(device / "revision");
   });
   std::string tarvex;
-  {
-    auto source = tvx::os::makeLiveSource(root);
-    source->resourceDirs = {database->parent_path()};
-    tvx::testing::ScopedSource guard(source);
-    for (const auto& d : pciDevice::readIDs(*database)) tarvex += d->lspciLine(pciNames::Both) + '\n';
-  }
-  fs::remove_all(root);
+  for (const auto& d : devices()) tarvex += d->lspciLine(pciNames::Both) + '\n';
   ASSERT_TRUE(lspci.has_value()) << "lspci failed";
   ASSERT_FALSE(expected.empty()) << "lspci lists no device of the capture";
   const auto actual = bySlot(tarvex);
@@ -75,6 +91,65 @@ TEST_P(CapturedMachine, LinesAreThoseOfLspciNn) {
     EXPECT_EQ(actual.at(slot), line);
   }
   EXPECT_EQ(tarvex.find("(null)"), std::string::npos) << tarvex;
+}
+
+// lspci -vmm's fields of one record that come from the identifiers and the database, by slot:
+// "Class=...|Vendor=...|Device=...|SVendor=...|SDevice=..." (the subsystem's empty without one).
+std::map<std::string, std::string> namedFields(const std::string& vmm) {
+  std::map<std::string, std::string> out;
+  std::istringstream in(vmm);
+  std::string slot;
+  std::map<std::string, std::string> record;
+  auto flush = [&] {
+    if (!slot.empty())
+      out[slot] = "Class=" + record["Class"] + "|Vendor=" + record["Vendor"] + "|Device=" + record["Device"] +
+                  "|SVendor=" + record["SVendor"] + "|SDevice=" + record["SDevice"];
+    slot.clear();
+    record.clear();
+  };
+  for (std::string line; std::getline(in, line);) {
+    const size_t tab = line.find(":\t");
+    if (tab == std::string::npos) {
+      flush();
+      continue;
+    }
+    const std::string key = line.substr(0, tab), value = line.substr(tab + 2);
+    if (key == "Slot") slot = value;
+    record[key] = value;
+  }
+  flush();
+  return out;
+}
+
+// The subsystem names and every field of lspci -vmm and -vmmnn are those lspci finds in the same
+// database for the captured devices; the subsystem line of -vnn too.
+TEST_P(CapturedMachine, SubsystemsAndFieldsAreThoseOfLspciVmm) {
+  const auto names = namedFields(lspci("-vmm").value_or("")), both = namedFields(lspci("-vmmnn").value_or(""));
+  std::map<std::string, std::string> subsystemLines;  // by slot, from lspci -vnn
+  {
+    std::istringstream in(lspci("-vnn").value_or(""));
+    std::string slot;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line[0] != '\t') slot = line.substr(0, line.find(' '));
+      if (line.starts_with("\tSubsystem: ")) subsystemLines[slot] = line.substr(12);
+    }
+  }
+  ASSERT_FALSE(names.empty()) << "lspci -vmm lists no device of the capture";
+  size_t subsystems = 0;
+  for (const auto& d : devices()) {
+    const std::string slot = d->slotText();
+    auto fields = [&](pciNames form) {
+      const auto f = d->lspciFields(form);
+      return "Class=" + f[0] + "|Vendor=" + f[1] + "|Device=" + f[2] + "|SVendor=" + f[3] + "|SDevice=" + f[4];
+    };
+    ASSERT_TRUE(names.contains(slot)) << slot;
+    EXPECT_EQ(fields(pciNames::Names), names.at(slot));
+    EXPECT_EQ(fields(pciNames::Both), both.at(slot));
+    const auto subsystem = d->lspciSubsystem(pciNames::Both);
+    EXPECT_EQ(subsystem.value_or("(none)"), subsystemLines.contains(slot) ? subsystemLines[slot] : "(none)") << slot;
+    subsystems += subsystem ? 1 : 0;
+  }
+  EXPECT_EQ(subsystems, subsystemLines.size());
 }
 
 // The fifth amd64 capture keeps no device's revision, so lspci has nothing to compare there.
@@ -102,8 +177,8 @@ struct SelectorCase {
 std::string described(const pciFilter& s) {
   std::string text;
   const std::pair<const char*, std::optional<uint32_t>> parts[] = {
-      {"domain", s.domain}, {"bus", s.bus},       {"slot", s.slot},      {"function", s.function},
-      {"vendor", s.vendor}, {"device", s.device}, {"class", s.classCode}};
+      {"domain", s.domain}, {"bus", s.bus},       {"slot", s.slot},       {"function", s.function},
+      {"vendor", s.vendor}, {"device", s.device}, {"class", s.classCode}, {"progif", s.progIf}};
   for (const auto& [name, value] : parts) {
     if (!value) continue;
     std::ostringstream part;
@@ -143,7 +218,12 @@ INSTANTIATE_TEST_SUITE_P(
         SelectorCase{"Device", nullptr, ":0166", std::nullopt, "device=166"},
         SelectorCase{"Class", nullptr, "::0300", std::nullopt, "class=300"},
         SelectorCase{"AllThree", nullptr, "10de:0fd5:0300", std::nullopt, "vendor=10de device=fd5 class=300"},
-        SelectorCase{"NoColon", nullptr, "8086", "invalid ID \"8086\": [vendor]:[device][:class]", ""},
+        SelectorCase{"ClassAndProgrammingInterface", nullptr, "::0c03:30", std::nullopt, "class=c03 progif=30"},
+        SelectorCase{"ProgrammingInterfaceTooLarge", nullptr, "::0c03:100", "invalid programming interface \"100\"",
+                     ""},
+        SelectorCase{"TooManyParts", nullptr, "1:2:3:4:5",
+                     "invalid ID \"1:2:3:4:5\": [vendor]:[device][:class[:progif]]", ""},
+        SelectorCase{"NoColon", nullptr, "8086", "invalid ID \"8086\": [vendor]:[device][:class[:progif]]", ""},
         SelectorCase{"VendorTooLarge", nullptr, "18086:", "invalid vendor ID \"18086\"", ""}),
     [](const ::testing::TestParamInfo<SelectorCase>& row) { return std::string(row.param.name); });
 

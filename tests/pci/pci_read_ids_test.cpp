@@ -150,6 +150,14 @@ const HostileDatabaseRow kHostileDatabases[] = {
      },
      "larger than 64 MB, refused"},
     {"missing", [](const auto& folder) { return folder / "pci.ids"; }, "No such file or directory"},
+    // lspci stops at a line it cannot place; half a database would name devices wrongly.
+    {"malformed",
+     [](const auto& folder) {
+       const auto bad = folder / "pci.ids";
+       std::ofstream(bad) << "# header\n8086  Intel Corporation\n\t\t1043 1507  before any device\n";
+       return bad;
+     },
+     "line 3: subsystem line before the first device line of its vendor"},
 };
 
 class HostileDatabase : public ReadIDs, public ::testing::WithParamInterface<HostileDatabaseRow> {};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <tarvex/errors.h>
 #include <tarvex/platform_report.h>
+#include <tarvex/standard_output.h>
 
 #include "foundation/dates.h"
 #include "os/fault_injection.h"
@@ -133,6 +134,37 @@ TEST_F(PlatformReportTest, TheFiguresOfAMissingAreaKeepItsError) {
   EXPECT_FALSE(report->failures().contains("romVersion"));
   EXPECT_FALSE(report->failures().contains("memorySize"));
 }
+
+// With a diagnostic hook set, each figure's property or entry that is missing is said, naming the
+// entry and the key; the figures that were read say nothing.
+struct SaidRow {
+  const char* name;
+  void (*remove)(MacShape&);
+  std::vector<std::string> said;
+};
+
+class PlatformReportSays : public PlatformReportTest, public ::testing::WithParamInterface<SaidRow> {};
+
+TEST_P(PlatformReportSays, WhatIsMissing) {
+  MacShape shape = MacShape::laptop();
+  GetParam().remove(shape);
+  std::vector<std::string> said;
+  tvx::setDiagnosticHook([&](std::string_view line) { said.emplace_back(line); });
+  (void)make(shape, nullptr);
+  tvx::setDiagnosticHook(nullptr);
+  EXPECT_EQ(said, GetParam().said);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, PlatformReportSays,
+    ::testing::Values(
+        SaidRow{"every_part", [](MacShape&) {}, {}},
+        SaidRow{"no_board_id",
+                [](MacShape& s) { s.platformExpert->erase("board-id"); },
+                {"registry entry IOPlatformExpertDevice: \"board-id\" missing"}},
+        SaidRow{"no_smc", [](MacShape& s) { s.smc.reset(); }, {"registry entry of class AppleSMC: missing"}},
+        SaidRow{"no_boot_rom", [](MacShape& s) { s.rom.reset(); }, {"registry entry IODeviceTree:/rom: missing"}}),
+    tvx::testing::RowName());
 
 // Properties that cannot be read: code 4 with the registry's status behind it.
 TEST_F(PlatformReportTest, PropertyExtractionFailureStopsTheReport) {

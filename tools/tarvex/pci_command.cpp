@@ -2,9 +2,9 @@
 // `tarvex pci`: every PCI device, one line each as `lspci -nn` prints it, named from the pci.ids
 // database (a snapshot's own, beside the program, in its ../share/tarvex, or the system's; -i
 // names another). -s and -d select devices as lspci's do, -n shows numbers only, -v adds each
-// device's programming interface, subsystem and EFI device path, --tree draws the bridges and
-// devices as `lspci -tv` does. Exits 1 when no device is listed, 2 for a selector or database
-// that cannot be used.
+// device's programming interface, subsystem and EFI device path, -mm and -vmm are lspci's
+// machine-readable forms, -D shows every domain, --tree draws the bridges and devices as `lspci -tv` does. Exits 1 when
+// no device is listed, 2 for a selector or database that cannot be used.
 #include <tarvex/pci.h>
 
 #include <filesystem>
@@ -25,9 +25,18 @@ struct PciOptions {
   std::vector<std::string> ids;    // -d
   std::optional<std::string> database;
   int numbers = 0;  // how often -n was given
+  int machine = 0;  // how often -m was given: -mm is lspci's stable machine-readable form
   bool verbose = false;
+  bool domains = false;  // -D
   bool tree = false;
 };
+
+// The names' form: -n numbers, -nn both; lspci -mm's names alone unless -n asks, the tool's own
+// lines both.
+pciNames namesOf(const PciOptions& options) {
+  if (options.numbers == 1) return pciNames::Numbers;
+  return options.numbers == 0 && options.machine > 0 ? pciNames::Names : pciNames::Both;
+}
 
 ReportOutput pciOutput(const PciOptions& options) {
   pciFilter selector;
@@ -65,10 +74,16 @@ ReportOutput pciOutput(const PciOptions& options) {
       out << pciTree(*devices, true, paths.get());
       return;
     }
-    const pciNames names = options.numbers == 1 ? pciNames::Numbers : pciNames::Both;
+    const pciNames names = namesOf(options);
     for (size_t i = 0; i < devices->size(); ++i) {
-      out << (*devices)[i]->lspciLine(names) << '\n';
-      if (options.verbose) out << pciDetails(*(*devices)[i], (*paths)[i]) << '\n';
+      const pciDevice& d = *(*devices)[i];
+      if (options.machine > 0) {
+        out << pciMachineRecord(d, names, {options.verbose, options.machine >= 2, options.domains});
+        continue;
+      }
+      out << (options.domains ? d.slotText(true) + d.lspciLine(names).substr(d.slotText().size()) : d.lspciLine(names))
+          << '\n';
+      if (options.verbose) out << pciDetails(d, names, (*paths)[i]) << '\n';
     }
   };
   ReportOutput output = viewedReport(std::move(json), std::move(text), devices->empty() ? 1 : 0);
@@ -103,6 +118,8 @@ nlohmann::json pciDeviceJson(const pciDevice& d) {
       {"deviceString", textJson(d.deviceString())},
       {"classString", textJson(d.classString())},
       {"subClassString", textJson(d.subClassString())},
+      {"subVendorString", textJson(d.subVendorString())},
+      {"subDeviceString", textJson(d.subDeviceString())},
       {"entryID", d.entryID() != 0 ? nlohmann::json(d.entryID()) : nlohmann::json(nullptr)},
       {"fullClassString", d.classString() && d.subClassString() ? nlohmann::json(d.fullClassString()) : nullptr},
       {"lspciString", d.lspciString()},
@@ -145,6 +162,9 @@ Command addPciCommand(CLI::App& app) {
   pci->add_option("-i", options->database, "Read the names from this pci.ids file")->type_name("FILE");
   pci->add_flag("-n", options->numbers, "Numbers only; -nn (the default) numbers and names");
   pci->add_flag("-v", options->verbose, "Add programming interface, subsystem and EFI device path");
+  pci->add_flag("-m", options->machine,
+                "lspci's machine-readable form, -mm (names only unless -n or -nn), -vmm one field a line");
+  pci->add_flag("-D", options->domains, "Always show the PCI domain");
   pci->add_flag("-t,--tree", options->tree, "The bridges and devices as a tree, as lspci -tv, with device paths");
   return {pci, {{"pci", [options] { return pciOutput(*options); }}}};
 }

@@ -39,13 +39,32 @@ void sortBySlot(PciDevices& devices) {
   });
 }
 
-std::string pciDetails(const pciDevice& d, const std::optional<std::string>& devicePath) {
+std::string pciDetails(const pciDevice& d, pciNames names, const std::optional<std::string>& devicePath) {
   std::string text;
   if (const int64_t progIf = tvx::int64Of(d.pciClassCode()) & 0xFF)
     text += "\tProgramming interface: " + hex(progIf, 2) + "\n";
-  if (const auto subsystem = d.lspciSubsystem()) text += "\tSubsystem: " + *subsystem + "\n";
+  if (const auto subsystem = d.lspciSubsystem(names)) text += "\tSubsystem: " + *subsystem + "\n";
   text += "\tDevice path: " + devicePath.value_or("-") + "\n";
   return text;
+}
+
+std::string pciMachineRecord(const pciDevice& d, pciNames names, MachineForm form) {
+  const auto fields = d.lspciFields(names);
+  const int64_t revision = tvx::int64Of(d.revision());
+  const std::string progIf = hex(tvx::int64Of(d.pciClassCode()) & 0xFF, 2);
+  const std::string slot = d.slotText(form.domains);
+  if (!form.verbose) {
+    auto quoted = [](const std::string& text) { return " \"" + text + "\""; };
+    std::string line = slot + quoted(fields[0]) + quoted(fields[1]) + quoted(fields[2]);
+    if (revision) line += " -r" + hex(revision, 2);
+    return line + " -p" + progIf + quoted(fields[3]) + quoted(fields[4]) + "\n";
+  }
+  // lspci -vm, the older form, names the slot "Device" as it names the device.
+  std::string text = std::string(form.stable ? "Slot:" : "Device:") + "\t" + slot + "\n";
+  text += "Class:\t" + fields[0] + "\nVendor:\t" + fields[1] + "\nDevice:\t" + fields[2] + "\n";
+  if (!fields[3].empty()) text += "SVendor:\t" + fields[3] + "\nSDevice:\t" + fields[4] + "\n";
+  if (revision) text += "Rev:\t" + hex(revision, 2) + "\n";
+  return text + "ProgIf:\t" + progIf + "\n\n";
 }
 
 // --- Tree ----------------------------------------------------------------------------------------

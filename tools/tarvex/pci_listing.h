@@ -21,8 +21,18 @@ using PciDevices = std::vector<std::shared_ptr<pciDevice>>;
 void sortBySlot(PciDevices& devices);
 
 // The lines -v adds below a device's line, each indented by a tab: the programming interface and
-// subsystem, and the device's EFI device path where one can be built.
-[[nodiscard]] std::string pciDetails(const pciDevice& device, const std::optional<std::string>& devicePath);
+// subsystem (its names in that form), and the device's EFI device path where one can be built.
+[[nodiscard]] std::string pciDetails(const pciDevice& device, pciNames names,
+                                     const std::optional<std::string>& devicePath);
+
+// How lspci -m writes a device: one line of quoted fields, or (-v) one "Name:\tvalue" line a
+// field with a blank line after; `stable` is -mm, `domains` -D.
+struct MachineForm {
+  bool verbose = false;
+  bool stable = true;
+  bool domains = false;
+};
+[[nodiscard]] std::string pciMachineRecord(const pciDevice& device, pciNames names, MachineForm form);
 
 // The device's EFI device path as text ("PciRoot(0x0)/Pci(0x2,0x0)"); absent where the registry
 // does not lead from the device up to a PCI root bridge.
