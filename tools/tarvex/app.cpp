@@ -22,14 +22,34 @@ namespace {
 
 using tarvex_cli::Command;
 
-// Every subcommand, in the order that `tarvex --help` lists them.
+// Every subcommand by the name it adds, in the order that `tarvex --help` lists them.
 using CommandAdder = Command (*)(CLI::App& app);
-const std::vector<CommandAdder> kCommands = {
-    tarvex_cli::addCpuCommand,     tarvex_cli::addRamCommand,     tarvex_cli::addMacCommand,
-    tarvex_cli::addEfiCommand,     tarvex_cli::addMachineCommand, tarvex_cli::addPlatformCommand,
-    tarvex_cli::addBatteryCommand, tarvex_cli::addPciCommand,     tarvex_cli::addGpuCommand,
-    tarvex_cli::addIoregCommand,   tarvex_cli::addHtmlCommand,
+struct CommandEntry {
+  std::string_view name;
+  CommandAdder add;
 };
+constexpr CommandEntry kCommands[] = {
+    {"cpu", tarvex_cli::addCpuCommand},         {"ram", tarvex_cli::addRamCommand},
+    {"mac", tarvex_cli::addMacCommand},         {"efi", tarvex_cli::addEfiCommand},
+    {"machine", tarvex_cli::addMachineCommand}, {"platform", tarvex_cli::addPlatformCommand},
+    {"battery", tarvex_cli::addBatteryCommand}, {"pci", tarvex_cli::addPciCommand},
+    {"gpu", tarvex_cli::addGpuCommand},         {"ioreg", tarvex_cli::addIoregCommand},
+    {"html", tarvex_cli::addHtmlCommand},
+};
+
+// The commands the option parser is set up with: those the command line names, or every one
+// where it asks for help, which lists them all. Setting up a command's options costs more than
+// most commands' reports, and a command line that names no command cannot run one (a word that
+// names none is refused as unexpected either way).
+std::vector<CommandEntry> commandsToSetUp(int argc, char** argv) {
+  std::vector<std::string_view> words(argv + 1, argv + argc);
+  const bool help =
+      std::any_of(words.begin(), words.end(), [](std::string_view w) { return w == "-h" || w == "--help"; });
+  std::vector<CommandEntry> chosen;
+  for (const CommandEntry& entry : kCommands)
+    if (help || std::find(words.begin(), words.end(), entry.name) != words.end()) chosen.push_back(entry);
+  return chosen;
+}
 
 // Plain `tarvex`: every report the library can make about the machine, one after another, in the
 // order printed; one that cannot be made shows why. One that failed makes the exit status 1, so
@@ -134,8 +154,7 @@ int run(int argc, char** argv) {
       "be read.");
 
   std::vector<Command> commands;
-  commands.reserve(std::size(kCommands));
-  for (auto add : kCommands) commands.push_back(add(app));
+  for (const CommandEntry& entry : commandsToSetUp(argc, argv)) commands.push_back(entry.add(app));
   for (auto& command : commands)
     command.app->footer(
         "Global options, before or after the command: --json prints JSON instead of text,\n"

@@ -88,14 +88,18 @@ std::optional<std::pair<int64_t, int64_t>> coreOf(const SysfsTree& tree, unsigne
   return std::pair{*package, *core};
 }
 
-// Groups of the online CPUs by their lists where sysfs has them, else by the key of each CPU.
+// Groups of the CPUs by their lists where sysfs has them, else by the key of each CPU.
 template <class Key>
-std::optional<int64_t> countGroups(const CpuTopology& topology, std::initializer_list<std::string_view> listAttributes,
+std::optional<int64_t> countGroups(const SysfsTree& tree, const std::optional<std::vector<unsigned>>& cpus,
+                                   std::initializer_list<std::string_view> listAttributes,
                                    std::optional<Key> (*keyOf)(const SysfsTree&, unsigned)) {
-  const auto& cpus = topology.onlineCpus();
   if (!cpus || cpus->empty()) return std::nullopt;
-  if (auto groups = groupsByLists(topology.tree(), *cpus, listAttributes)) return groups;
-  return distinctOverCpus(topology.tree(), *cpus, keyOf);
+  if (auto groups = groupsByLists(tree, *cpus, listAttributes)) return groups;
+  return distinctOverCpus(tree, *cpus, keyOf);
+}
+
+std::optional<int64_t> coresAmong(const SysfsTree& tree, const std::optional<std::vector<unsigned>>& cpus) {
+  return countGroups(tree, cpus, {"topology/core_cpus_list", "topology/thread_siblings_list"}, &coreOf);
 }
 
 // A clock above 100 GHz, in kilohertz, is no clock but a garbled file.
@@ -239,11 +243,8 @@ std::optional<std::vector<unsigned>> onlineCpus(const SysfsTree& tree) {
 // Documentation/admin-guide/cputopology.rst: package_cpus_list and core_cpus_list are the newer
 // names of core_siblings_list and thread_siblings_list, which older kernels alone have.
 std::optional<int64_t> packageCount(const CpuTopology& topology) {
-  return countGroups(topology, {"topology/package_cpus_list", "topology/core_siblings_list"}, &packageOf);
-}
-
-std::optional<int64_t> coreCount(const CpuTopology& topology) {
-  return countGroups(topology, {"topology/core_cpus_list", "topology/thread_siblings_list"}, &coreOf);
+  return countGroups(topology.tree(), topology.onlineCpus(),
+                     {"topology/package_cpus_list", "topology/core_siblings_list"}, &packageOf);
 }
 
 // The first online CPU's cache of that level; where it has none (a capture that lost its folder,
@@ -391,6 +392,10 @@ const std::optional<std::vector<PerformanceLevel>>& CpuTopology::performanceLeve
   });
 }
 
+const std::optional<int64_t>& CpuTopology::coreCount() const {
+  return worked(cores_, [&] { return coresAmong(tree_, onlineCpus()); });
+}
+
 const CpuInfo& CpuTopology::cpuInfo() const {
   return worked(cpuInfo_, [&] { return readCpuInfo(tree_); });
 }
@@ -409,9 +414,9 @@ std::optional<std::variant<int64_t, std::string>> performanceLevelValue(const Cp
   const PerformanceLevel& level = (*levels)[index];
   if (attribute == "logicalcpu") return static_cast<int64_t>(level.cpus.size());
   if (attribute == "physicalcpu") {
-    if (auto cores = groupsByLists(tree, level.cpus, {"topology/core_cpus_list", "topology/thread_siblings_list"}))
-      return *cores;
-    if (auto cores = distinctOverCpus(tree, level.cpus, &coreOf)) return *cores;
+    // A machine whose cores are all alike has its one level's cores counted already.
+    auto cores = level.cpus == topology.onlineCpus() ? topology.coreCount() : coresAmong(tree, level.cpus);
+    if (cores) return *cores;
     return std::nullopt;
   }
   if (attribute == "l2cachesize") {

@@ -193,7 +193,7 @@ constexpr Answer kAnswers[] = {
     {"hw.byteorder", [](Fresh, Processor, std::string_view n) { return integer(n, kByteOrder); }},
     {"hw.model", [](Fresh t, Processor, std::string_view) { return text(readFirmwareIdentity(t).model()); }},
     {"hw.packages", [](Fresh, Processor p, std::string_view n) { return integer(n, packageCount(p)); }},
-    {"machdep.cpu.core_count", [](Fresh, Processor p, std::string_view n) { return integer(n, coreCount(p)); }},
+    {"machdep.cpu.core_count", [](Fresh, Processor p, std::string_view n) { return integer(n, p.coreCount()); }},
     {"machdep.cpu.thread_count",
      [](Fresh, Processor p, std::string_view n) {
        const auto& cpus = p.onlineCpus();

@@ -127,15 +127,18 @@ struct PerformanceLevel {
                                                                              const std::vector<unsigned>& online);
 
 // What the processor's figures share, worked out on first use and kept for the tree's lifetime:
-// the online CPUs, their kinds and proc/cpuinfo's identity. Each figure would otherwise walk the
-// CPUs again, and a report asks for a dozen figures. The looks the working noted are noted again
-// at each later use, as a remembering tree does for its reads.
+// the online CPUs, their kinds, their cores and proc/cpuinfo's identity. Each figure would
+// otherwise walk the CPUs again, and a report asks for a dozen figures. The looks the working
+// noted are noted again at each later use, as a remembering tree does for its reads.
 class CpuTopology {
  public:
   explicit CpuTopology(SysfsTree tree) : tree_(std::move(tree)) {}
   [[nodiscard]] const SysfsTree& tree() const { return tree_; }
   [[nodiscard]] const std::optional<std::vector<unsigned>>& onlineCpus() const;
   [[nodiscard]] const std::optional<std::vector<PerformanceLevel>>& performanceLevels() const;
+  // The cores of the online CPUs: from the per-core CPU lists, else as distinct (package, core)
+  // pairs.
+  [[nodiscard]] const std::optional<int64_t>& coreCount() const;
   [[nodiscard]] const CpuInfo& cpuInfo() const;
 
  private:
@@ -151,14 +154,13 @@ class CpuTopology {
   SysfsTree tree_;
   mutable Worked<std::optional<std::vector<unsigned>>> online_;
   mutable Worked<std::optional<std::vector<PerformanceLevel>>> levels_;
+  mutable Worked<std::optional<int64_t>> cores_;
   mutable Worked<CpuInfo> cpuInfo_;
 };
 
 // The packages of the online CPUs: from the CPU lists sysfs keeps per package, else as the
 // distinct physical package ids.
 [[nodiscard]] std::optional<int64_t> packageCount(const CpuTopology& topology);
-// The cores of the online CPUs: from the per-core CPU lists, else as distinct (package, core) pairs.
-[[nodiscard]] std::optional<int64_t> coreCount(const CpuTopology& topology);
 // Bytes of the unified cache of that level of the first online CPU that has one; where sysfs
 // describes none, the one cpuinfo names (s390's L3 and L4).
 [[nodiscard]] std::optional<int64_t> unifiedCacheBytes(const CpuTopology& topology, int level);
