@@ -43,9 +43,43 @@ std::vector<std::string> splitPath(std::string_view path) {
 
 std::string joinAll(const std::vector<std::string>& components) {
   std::string out;
-  for (const auto& c : components) out = joinPath(out, c);
+  for (const auto& c : components) {
+    if (!out.empty()) out += '/';
+    out += c;
+  }
   return out;
 }
+
+// A canonical path as a walk builds it, one component at a time: kept as its text, with where
+// each component begins, so that neither a step down nor a step up (a link's "..") puts the
+// whole path together again. A deep sysfs path has a dozen components, and links step up often.
+class WalkedPath {
+ public:
+  explicit WalkedPath(std::string_view canonical) {
+    for (const auto& component : splitPath(canonical)) push(component);
+  }
+  void push(std::string_view component) {
+    starts_.push_back(text_.empty() ? 0 : text_.size() + 1);
+    if (!text_.empty()) text_ += '/';
+    text_ += component;
+  }
+  // False at the root, above which nothing is.
+  bool pop() {
+    if (starts_.empty()) return false;
+    text_.resize(starts_.back() == 0 ? 0 : starts_.back() - 1);
+    starts_.pop_back();
+    return true;
+  }
+  void clear() {
+    text_.clear();
+    starts_.clear();
+  }
+  [[nodiscard]] const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+  std::vector<size_t> starts_;
+};
 
 // O_NOFOLLOW keeps the last component from being a link that was not checked; O_NONBLOCK keeps a
 // FIFO planted in a tree from blocking the open before fstat refuses it.
@@ -221,7 +255,7 @@ std::optional<std::string> SysfsTree::resolveBelow(std::string_view canonicalDir
 }
 
 std::optional<std::string> SysfsTree::walk(std::string_view canonicalDir, std::string_view path) const {
-  std::vector<std::string> resolved = splitPath(canonicalDir);
+  WalkedPath resolved(canonicalDir);
   std::vector<std::string> given = splitPath(path);
   std::deque<std::string> pending(given.begin(), given.end());
   int hops = 0;
@@ -230,21 +264,20 @@ std::optional<std::string> SysfsTree::walk(std::string_view canonicalDir, std::s
     pending.pop_front();
     if (component == ".") continue;
     if (component == "..") {
-      if (resolved.empty()) {  // would climb above the root
+      if (!resolved.pop()) {  // would climb above the root
         noteLook(below(root_, canonicalDir, path), "a link that leads out of the root");
         return std::nullopt;
       }
-      resolved.pop_back();
       continue;
     }
-    const std::string candidate = below(root_, joinAll(resolved), component);
+    const std::string candidate = below(root_, resolved.text(), component);
     struct stat st {};
     if (::lstat(candidate.c_str(), &st) != 0) {
       noteUnreadable(candidate, errno);
       return std::nullopt;
     }
     if (!S_ISLNK(st.st_mode)) {
-      resolved.push_back(std::move(component));
+      resolved.push(component);
       continue;
     }
     if (++hops > kMaxLinkHops) {
@@ -259,7 +292,7 @@ std::optional<std::string> SysfsTree::walk(std::string_view canonicalDir, std::s
     std::vector<std::string> linkParts = splitPath(link);
     pending.insert(pending.begin(), linkParts.begin(), linkParts.end());
   }
-  return joinAll(resolved);
+  return resolved.text();
 }
 
 std::optional<std::string> SysfsTree::read(std::string_view path) const { return readPath("", path, {}); }
