@@ -3,6 +3,7 @@
 // one-value files.
 #include "os/linux/sysfs_tree.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <unordered_map>
@@ -371,12 +373,16 @@ std::vector<std::string> SysfsTree::list(std::string_view canonicalDir) const {
   return remembered<std::vector<std::string>>('d', canonicalDir, {}, {}, [&] { return listFresh(canonicalDir); });
 }
 
+// readdir rather than a directory iterator, which makes a path object of every entry: a PCI
+// listing lists a folder per device and per bus.
 std::vector<std::string> SysfsTree::listFresh(std::string_view canonicalDir) const {
   std::vector<std::string> names;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(root_ / std::string(canonicalDir), ec), end; !ec && it != end;
-       it.increment(ec))
-    names.push_back(it->path().filename().string());
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(below(root_, canonicalDir, {}).c_str()), &::closedir);
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
   std::sort(names.begin(), names.end());
   return names;
 }
