@@ -1,21 +1,25 @@
 # SPDX-License-Identifier: MIT
-# bash completion for tarvex: commands, their options, snapshot and Linux folders, pci.ids files
-# and the slots of this machine's PCI devices. Installed as share/bash-completion/completions/tarvex.
+# bash completion for tarvex: commands, their options, snapshot folders and .ioreg files, Linux
+# folders, pci.ids files and the slots of the PCI devices of the machine the line reads. Installed as share/bash-completion/completions/tarvex.
 
 _tarvex() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local commands="cpu ram mac efi machine platform battery pci gpu ioreg html"
   local global="--json --snapshot --strict --root --mask --debug --help"
-  local command="" efi_command="" snapshot="" i
+  local command="" efi_command="" snapshot="" root="" i
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
       --snapshot)
         snapshot=${COMP_WORDS[i + 1]}
         ((i++))
         ;;
-      --root | -i | -s | -d | --plane | -c | -n | -k | -o | --output)
-        # An option whose value follows; `pci -n` takes none.
-        [[ $command == pci && ${COMP_WORDS[i]} == -n ]] || ((i++))
+      --root)
+        root=${COMP_WORDS[i + 1]}
+        ((i++))
+        ;;
+      -i | -s | -d | --plane | -c | -n | -k | -o | --output)
+        # An option whose value follows; `pci -n` and `pci -k` take none.
+        [[ $command == pci && ${COMP_WORDS[i]} == -[nk] ]] || ((i++))
         ;;
       -*) ;;
       *)
@@ -29,7 +33,12 @@ _tarvex() {
   done
 
   case $prev in
-    --snapshot | --root)
+    --snapshot)
+      # A folder of dumps, or one file the registry explorer saved.
+      mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X '!*.ioreg' -- "$cur")
+      return
+      ;;
+    --root)
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return
       ;;
@@ -44,7 +53,9 @@ _tarvex() {
     -s)
       if [[ $command == pci ]]; then
         local slots
-        slots=$("${COMP_WORDS[0]}" ${snapshot:+--snapshot "$snapshot"} pci -n 2>/dev/null | cut -d' ' -f1)
+        # The slots of the machine the line reads: a snapshot's, a Linux tree's, else this one's.
+        slots=$("${COMP_WORDS[0]}" ${snapshot:+--snapshot "$snapshot"} ${root:+--root "$root"} pci -n 2>/dev/null |
+          cut -d' ' -f1)
         mapfile -t COMPREPLY < <(compgen -W "$slots" -- "$cur")
         return
       fi
@@ -54,7 +65,7 @@ _tarvex() {
   local words
   case $command in
     "") words="$commands $global --version" ;;
-    pci) words="-s -d -i -n -v -t --tree $global" ;;
+    pci) words="-s -d -i -n -v -k -m -D -t --tree $global" ;;
     ioreg) words="-p --plane -c -n -k -r -d -a -l -i -x -t -b -w $global" ;;
     html) words="-o --output $global" ;;
     efi)
