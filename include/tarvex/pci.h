@@ -189,6 +189,10 @@ class TARVEX_API pciDevice final : public tvx::Object {
   void setSubVendorString(std::optional<std::string> v) { subVendorString_.store(std::move(v)); }
   std::optional<std::string> subDeviceString() const { return subDeviceString_.load(); }
   void setSubDeviceString(std::optional<std::string> v) { subDeviceString_.store(std::move(v)); }
+  // The kernel driver bound to the device on a Linux machine ("virtio-pci", lspci -k's "Kernel
+  // driver in use"); absent where none is bound, and on a Mac.
+  std::optional<std::string> kernelDriver() const { return kernelDriver_.load(); }
+  void setKernelDriver(std::optional<std::string> v) { kernelDriver_.store(std::move(v)); }
   // The registry entry ID of the entry the record was read from; 0 when the registry gave none.
   uint64_t entryID() const { return entryID_.load(); }
   void setEntryID(uint64_t v) { entryID_.store(v); }
@@ -253,6 +257,7 @@ class TARVEX_API pciDevice final : public tvx::Object {
   tvx::AtomicField<std::optional<std::string>> subClassString_;
   tvx::AtomicField<std::optional<std::string>> subVendorString_;
   tvx::AtomicField<std::optional<std::string>> subDeviceString_;
+  tvx::AtomicField<std::optional<std::string>> kernelDriver_;
   tvx::AtomicField<uint64_t> entryID_;
 };
 

@@ -177,6 +177,8 @@ std::shared_ptr<pciDevice> tvx::pci::readRecord(pciDevice::RegistryEntry entry) 
   record->setPciClass(Number::sint64((classCode.int64Value() >> 16) & 0xFF));
   record->setPciSubClass(Number::sint64((classCode.int64Value() >> 8) & 0xFF));
   record->setRevision(pciDevice::grabNumber("revision-id", entry));
+  if (auto driver = pciDevice::grabString("linux,driver", entry); driver && !driver->empty())
+    record->setKernelDriver(std::move(driver));
   record->setDomain(Number::sint64(0));  // until the caller numbers the domains
 
   if (int64_t claimed = tvx::pci::claimedIdentifiers(entry)) {

@@ -68,18 +68,22 @@ TEST_F(PciLive, SelectsWhatLspciSelects) {
   }
 }
 
-// lspci's machine-readable forms, byte for byte, in each form of the names and with -D; and the
-// subsystem lines of -vnn and -vn (lspci -v adds lines from the configuration space that are
-// not compared).
+// lspci's machine-readable forms, byte for byte, in each form of the names and with -D and -k;
+// and the subsystem and driver lines of -vnn and -vn (lspci -v adds lines from the configuration
+// space that are not compared).
 TEST_F(PciLive, MachineFormsAndSubsystemsAreLspcis) {
   for (const char* form : {"-mm", "-vmm", "-mmnn", "-vmmnn", "-mmn", "-vmmn", "-D -mm", "-vm"})
     EXPECT_EQ(tarvex(form), lspci(form)) << form;
   EXPECT_EQ(tarvex("-D"), lspci("-nn -D"));
+  EXPECT_EQ(tarvex("-k"), lspci("-nnk"));
+  EXPECT_EQ(tarvex("-vmmk"), lspci("-vmmk"));
   for (const char* form : {"-vnn", "-vn"}) {
     auto subsystems = [](const std::string& text) {
       std::string out;
       for (const auto& line : lines(text))
-        if (line.starts_with("\tSubsystem: ") || (!line.empty() && line[0] != '\t')) out += line + '\n';
+        if (line.starts_with("\tSubsystem: ") || line.starts_with("\tKernel driver in use: ") ||
+            (!line.empty() && line[0] != '\t'))
+          out += line + '\n';
       return out;
     };
     EXPECT_EQ(subsystems(tarvex(form)), subsystems(lspci(form))) << form;

@@ -4,6 +4,9 @@
 #include <tarvex/facade.h>
 #include <tarvex/pci.h>
 
+#include <map>
+#include <string>
+
 #include "os/registry.h"
 #include "os/source.h"
 #include "support/scoped_source.h"
@@ -70,6 +73,18 @@ TEST_F(LinuxMachine, DesktopAmdGraphicsBehindABridge) {
   EXPECT_NE(found[0].find(" 3 [0300]"), std::string::npos) << found[0];
   EXPECT_NE(found[0].find("[1002:731f]"), std::string::npos) << found[0];
   for (const auto& d : pciDevice::readIDs()) EXPECT_GT(d->fullID() + d->fullSubID(), 0) << d->lspciString();
+}
+
+// The driver bound to a function is the last part of where its "driver" link leads, as lspci -k
+// names it; a function without the link has none.
+TEST_F(LinuxMachine, KernelDriverIsWhereTheDriverLinkLeads) {
+  use("desktop-amd-gpu-behind-bridge");
+  std::map<std::string, std::string> drivers;
+  for (const auto& d : pciDevice::readIDs()) drivers[d->slotText()] = d->kernelDriver().value_or("(none)");
+  const std::map<std::string, std::string> expected = {{"00:00.0", "(none)"}, {"00:01.1", "(none)"},
+                                                       {"00:03.0", "e1000e"}, {"01:00.0", "amdgpu"},
+                                                       {"01:00.1", "(none)"}, {"40:00.0", "(none)"}};
+  EXPECT_EQ(drivers, expected);
 }
 
 }  // namespace

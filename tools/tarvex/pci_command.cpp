@@ -28,6 +28,7 @@ struct PciOptions {
   int machine = 0;  // how often -m was given: -mm is lspci's stable machine-readable form
   bool verbose = false;
   bool domains = false;  // -D
+  bool kernel = false;   // -k
   bool tree = false;
 };
 
@@ -78,12 +79,15 @@ ReportOutput pciOutput(const PciOptions& options) {
     for (size_t i = 0; i < devices->size(); ++i) {
       const pciDevice& d = *(*devices)[i];
       if (options.machine > 0) {
-        out << pciMachineRecord(d, names, {options.verbose, options.machine >= 2, options.domains});
+        out << pciMachineRecord(d, names, {options.verbose, options.machine >= 2, options.domains, options.kernel});
         continue;
       }
       out << (options.domains ? d.slotText(true) + d.lspciLine(names).substr(d.slotText().size()) : d.lspciLine(names))
           << '\n';
-      if (options.verbose) out << pciDetails(d, names, (*paths)[i]) << '\n';
+      if (options.verbose)
+        out << pciDetails(d, names, (*paths)[i]) << '\n';
+      else if (options.kernel)
+        out << pciKernelLines(d, names);
     }
   };
   ReportOutput output = viewedReport(std::move(json), std::move(text), devices->empty() ? 1 : 0);
@@ -120,6 +124,7 @@ nlohmann::json pciDeviceJson(const pciDevice& d) {
       {"subClassString", textJson(d.subClassString())},
       {"subVendorString", textJson(d.subVendorString())},
       {"subDeviceString", textJson(d.subDeviceString())},
+      {"kernelDriver", textJson(d.kernelDriver())},
       {"entryID", d.entryID() != 0 ? nlohmann::json(d.entryID()) : nlohmann::json(nullptr)},
       {"fullClassString", d.classString() && d.subClassString() ? nlohmann::json(d.fullClassString()) : nullptr},
       {"lspciString", d.lspciString()},
@@ -165,6 +170,7 @@ Command addPciCommand(CLI::App& app) {
   pci->add_flag("-m", options->machine,
                 "lspci's machine-readable form, -mm (names only unless -n or -nn), -vmm one field a line");
   pci->add_flag("-D", options->domains, "Always show the PCI domain");
+  pci->add_flag("-k", options->kernel, "Add the subsystem and the kernel driver in use, as lspci -k");
   pci->add_flag("-t,--tree", options->tree, "The bridges and devices as a tree, as lspci -tv, with device paths");
   return {pci, {{"pci", [options] { return pciOutput(*options); }}}};
 }

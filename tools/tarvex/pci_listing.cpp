@@ -39,11 +39,18 @@ void sortBySlot(PciDevices& devices) {
   });
 }
 
+std::string pciKernelLines(const pciDevice& d, pciNames names) {
+  std::string text;
+  if (const auto subsystem = d.lspciSubsystem(names)) text += "\tSubsystem: " + *subsystem + "\n";
+  if (const auto driver = d.kernelDriver()) text += "\tKernel driver in use: " + *driver + "\n";
+  return text;
+}
+
 std::string pciDetails(const pciDevice& d, pciNames names, const std::optional<std::string>& devicePath) {
   std::string text;
   if (const int64_t progIf = tvx::int64Of(d.pciClassCode()) & 0xFF)
     text += "\tProgramming interface: " + hex(progIf, 2) + "\n";
-  if (const auto subsystem = d.lspciSubsystem(names)) text += "\tSubsystem: " + *subsystem + "\n";
+  text += pciKernelLines(d, names);
   text += "\tDevice path: " + devicePath.value_or("-") + "\n";
   return text;
 }
@@ -64,7 +71,9 @@ std::string pciMachineRecord(const pciDevice& d, pciNames names, MachineForm for
   text += "Class:\t" + fields[0] + "\nVendor:\t" + fields[1] + "\nDevice:\t" + fields[2] + "\n";
   if (!fields[3].empty()) text += "SVendor:\t" + fields[3] + "\nSDevice:\t" + fields[4] + "\n";
   if (revision) text += "Rev:\t" + hex(revision, 2) + "\n";
-  return text + "ProgIf:\t" + progIf + "\n\n";
+  text += "ProgIf:\t" + progIf + "\n";
+  if (form.kernel && d.kernelDriver()) text += "Driver:\t" + *d.kernelDriver() + "\n";
+  return text + "\n";
 }
 
 // --- Tree ----------------------------------------------------------------------------------------

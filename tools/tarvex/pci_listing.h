@@ -20,17 +20,21 @@ using PciDevices = std::vector<std::shared_ptr<pciDevice>>;
 // In the order lspci lists them: by bus, slot and function (the registry's order otherwise).
 void sortBySlot(PciDevices& devices);
 
-// The lines -v adds below a device's line, each indented by a tab: the programming interface and
-// subsystem (its names in that form), and the device's EFI device path where one can be built.
+// The lines -k adds below a device's line, as lspci -k: the subsystem and the kernel driver in use.
+[[nodiscard]] std::string pciKernelLines(const pciDevice& device, pciNames names);
+
+// The lines -v adds below a device's line, each indented by a tab: the programming interface,
+// the lines of -k, and the device's EFI device path where one can be built.
 [[nodiscard]] std::string pciDetails(const pciDevice& device, pciNames names,
                                      const std::optional<std::string>& devicePath);
 
 // How lspci -m writes a device: one line of quoted fields, or (-v) one "Name:\tvalue" line a
-// field with a blank line after; `stable` is -mm, `domains` -D.
+// field with a blank line after; `stable` is -mm, `domains` -D, `kernel` -k (the driver's field).
 struct MachineForm {
   bool verbose = false;
   bool stable = true;
   bool domains = false;
+  bool kernel = false;
 };
 [[nodiscard]] std::string pciMachineRecord(const pciDevice& device, pciNames names, MachineForm form);
 

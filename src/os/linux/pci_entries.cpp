@@ -159,6 +159,9 @@ void addFunction(BuildContext& context, const PCIAddress& address, const std::st
   setIfPresent(properties, "subsystem-id", idData(identifier("subsystem_device", &ConfigHeader::subsystemDevice)));
   setIfPresent(properties, "class-code", idData(classCode));
   setIfPresent(properties, "revision-id", idData(identifier("revision", &ConfigHeader::revision)));
+  // The driver bound to the function, as lspci -k names it: the last part of where "driver" leads.
+  if (const auto driver = tree.linkTargetBelow(dir, "driver"))
+    properties.insert_or_assign("linux,driver", Value(std::string(baseName(*driver))));
 
   std::string pcidebug =
       std::to_string(address.bus) + ":" + std::to_string(address.device) + ":" + std::to_string(address.function);
