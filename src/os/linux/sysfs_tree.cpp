@@ -83,6 +83,13 @@ class WalkedPath {
   std::vector<size_t> starts_;
 };
 
+// The buffer a file's bytes or a link's target is read into: one per thread, for clearing a fresh
+// one cost more than reading a sysfs attribute into it. A read uses it until it returns.
+std::array<char, 4096>& readBuffer() {
+  thread_local std::array<char, 4096> buffer{};
+  return buffer;
+}
+
 // O_NOFOLLOW keeps the last component from being a link that was not checked; O_NONBLOCK keeps a
 // FIFO planted in a tree from blocking the open before fstat refuses it.
 constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
@@ -156,7 +163,7 @@ std::optional<std::string> readOpenFile(int fd, std::string_view stopAfter, cons
     return std::nullopt;
   }
   std::string contents;
-  std::array<char, 4096> buffer{};
+  std::array<char, 4096>& buffer = readBuffer();
   while (contents.size() < SysfsTree::kMaxFileSize) {
     ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
@@ -286,7 +293,7 @@ std::optional<std::string> SysfsTree::walk(std::string_view canonicalDir, std::s
       noteLook(below(root_, canonicalDir, path), "links that loop");
       return std::nullopt;
     }
-    std::array<char, 4096> target{};
+    std::array<char, 4096>& target = readBuffer();
     ssize_t n = ::readlink(candidate.c_str(), target.data(), target.size());
     if (n <= 0 || static_cast<size_t>(n) >= target.size()) return std::nullopt;
     std::string_view link(target.data(), static_cast<size_t>(n));
@@ -316,7 +323,7 @@ std::optional<std::string> SysfsTree::readLine(std::string_view path) const {
 }
 
 std::optional<std::string> SysfsTree::linkTargetBelow(std::string_view canonicalDir, std::string_view name) const {
-  std::array<char, 4096> target{};
+  std::array<char, 4096>& target = readBuffer();
   const std::string link = below(root_, canonicalDir, name);
   const ssize_t n = ::readlink(link.c_str(), target.data(), target.size());
   if (n <= 0 || static_cast<size_t>(n) >= target.size()) return std::nullopt;
