@@ -130,6 +130,11 @@ int run(int argc, char** argv) {
                    ->type_name("DIR");
   root->excludes(app.get_option("--snapshot"));
   app.add_flag("--mask", options.mask, "Hide serial numbers, UUIDs and MAC addresses, for pasting into bug reports");
+  app.add_option("--color", options.color,
+                 "Terminal attributes such as ioreg -b's bold: auto (on a terminal, unless NO_COLOR is set), always "
+                 "or never")
+      ->check(CLI::IsMember({"auto", "always", "never"}))
+      ->type_name("WHEN");
   bool debug = false;
   app.add_flag("--debug", debug,
                "Say on standard error, for each figure left out, what was looked for and what was found instead "
@@ -191,6 +196,8 @@ int run(int argc, char** argv) {
     for (const auto& warning : warnings)
       std::cerr << "tarvex: warning: " << tarvex_cli::visibleText(warning) << "; left out\n";
   }
+
+  tarvex_cli::setColorChoice(options.color);
 
   if (options.root) {
     std::string error;

@@ -4,8 +4,10 @@
 
 #include <tarvex/errors.h>
 #include <tarvex/snapshot.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -91,6 +93,18 @@ ReportOutput failedReport(const std::string& title, const tvx::ErrorRef& error) 
 
 ReportOutput refusedReport(std::string problem, int status) {
   return {nullptr, nullptr, status, std::move(problem), false, false, false, nullptr};
+}
+
+namespace {
+std::string colorChoice = "auto";
+}  // namespace
+
+void setColorChoice(const std::string& choice) { colorChoice = choice; }
+
+bool colorWanted() {
+  if (colorChoice != "auto") return colorChoice == "always";
+  const char* noColor = std::getenv("NO_COLOR");
+  return isatty(STDOUT_FILENO) == 1 && (noColor == nullptr || *noColor == '\0');
 }
 
 std::shared_ptr<Tarvex> sharedFacade(tvx::ErrorRef& error) {

@@ -29,7 +29,14 @@ struct GlobalOptions {
   bool strict = false;                  // --strict: refuse a snapshot whose dumps hold unreadable values
   std::optional<std::string> root;      // --root DIR: read a saved Linux proc and sys tree instead of /
   bool mask = false;                    // --mask: serial numbers, UUIDs and MAC addresses hidden
+  std::string color = "auto";           // --color=auto|always|never: terminal attributes (ioreg -b's bold)
 };
+
+// Whether output may carry a terminal's attributes (bold, colour), as --color chose: "always",
+// "never", or "auto" (the default), which is standard output being a terminal and NO_COLOR unset
+// or empty (no-color.org). Set once by the option parser, read by the views.
+void setColorChoice(const std::string& choice);
+bool colorWanted();
 
 // Lines of "label  value" printed with the labels aligned, under an optional heading.
 class TextBlock {

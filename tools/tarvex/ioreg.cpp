@@ -5,7 +5,6 @@
 // document; values are written as the tree text shows them. Both forms go to the output an entry
 // at a time, so that a tree of many entries never stands in memory a second time as its text.
 #include <tarvex/registry_view.h>
-#include <unistd.h>
 
 #include <memory>
 #include <ostream>
@@ -20,8 +19,8 @@ namespace tarvex_cli {
 namespace {
 
 ReportOutput ioregOutput(const std::string& planeName, IoregSelection selection) {
-  // Bold is a terminal's: in a file or a pipe its escape codes would only be noise.
-  selection.bold = selection.bold && isatty(STDOUT_FILENO) == 1;
+  // Bold is a terminal's: in a file or a pipe its escape codes would only be noise (--color).
+  selection.bold = selection.bold && colorWanted();
   const auto view = tvx::RegistryView::current(*tvx::registryPlaneNamed(planeName));
   if (!view) return refusedReport("this machine has no device registry to show", 1);
   if (selection.active()) return selectedIoregOutput(*view, planeName, selection);

@@ -5,7 +5,7 @@
 _tarvex() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local commands="cpu ram mac efi machine platform battery pci gpu ioreg html"
-  local global="--json --snapshot --strict --root --mask --debug --help"
+  local global="--json --snapshot --strict --root --mask --color= --debug --help"
   local command="" efi_command="" snapshot="" root="" i
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
